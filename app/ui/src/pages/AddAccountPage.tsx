@@ -1,0 +1,4 @@
+/** Slot for a page of the main area; drawn by its own view later. */
+export function AddAccountPage() {
+  return null;
+}

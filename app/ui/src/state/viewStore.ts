@@ -1,0 +1,185 @@
+// The front end's copy of the host's view, kept in step by revision numbers.
+
+import { create, type StoreApi, type UseBoundStore } from "zustand";
+import { hostBridge, type HostBridge } from "@/lib/bridge";
+import { normalizeError } from "@/lib/errors";
+import type {
+  AccountView,
+  Catalog,
+  NetworkView,
+  Notice,
+  NotificationsView,
+  SecurityView,
+  SessionsView,
+  SettingsView,
+  Snapshot,
+  UiEvent,
+  UnreadView,
+} from "@/lib/types";
+import { showNotice } from "./notices";
+
+export interface ViewFields {
+  ready: boolean;
+  rev: number;
+  catalog: Catalog;
+  accounts: AccountView[];
+  sessions: SessionsView;
+  unread: UnreadView;
+  notifications: NotificationsView;
+  settings: SettingsView;
+  security: SecurityView;
+  network: NetworkView;
+}
+
+export interface ViewActions {
+  /** Subscribes to view changes, then loads the first snapshot. One shared attempt at a time. */
+  init(): Promise<void>;
+  applyEvent(event: UiEvent): void;
+  /** Loads a fresh snapshot; concurrent callers share the request in flight. */
+  refetch(): Promise<void>;
+}
+
+export type ViewState = ViewFields & ViewActions;
+
+export function initialViewFields(): ViewFields {
+  return {
+    ready: false,
+    rev: -1,
+    catalog: { recipes: [] },
+    accounts: [],
+    sessions: { active: null, phases: {}, detached: [] },
+    unread: { counts: {}, total: 0 },
+    notifications: { muted: [], pausedUntil: null, quiet: null, hideContent: false },
+    settings: {
+      sidebar: "slim",
+      launchAtLogin: false,
+      startHidden: false,
+      globalShortcut: null,
+      maxAwake: null,
+      version: "",
+    },
+    security: {
+      settings: { enabled: false, idleMinutes: null, onScreenLock: false },
+      locked: false,
+      authenticating: false,
+    },
+    network: { probes: {} },
+  };
+}
+
+export interface ViewStoreDeps {
+  bridge: HostBridge;
+  showNotice(notice: Notice): void;
+}
+
+const SLICE_FIELDS = new Set([
+  "sessions",
+  "unread",
+  "notifications",
+  "settings",
+  "security",
+  "network",
+]);
+
+function accountsOf(view: unknown): AccountView[] {
+  const list =
+    typeof view === "object" && view !== null ? (view as { accounts?: unknown }).accounts : null;
+  return Array.isArray(list) ? (list as AccountView[]) : [];
+}
+
+function revOf(event: unknown): number | null {
+  if (typeof event !== "object" || event === null) return null;
+  const rev = (event as { rev?: unknown }).rev;
+  return typeof rev === "number" && Number.isFinite(rev) ? rev : null;
+}
+
+export function createViewStore(deps: ViewStoreDeps): UseBoundStore<StoreApi<ViewState>> {
+  // Kept beside the store, not in it: nothing redraws when they change.
+  let pending: UiEvent[] = [];
+  let snapshotRequest: Promise<void> | null = null;
+  let firstLoad: Promise<void> | null = null;
+
+  return create<ViewState>()((set, get) => {
+    const applySnapshot = (snap: Snapshot) => {
+      if (snap.rev < get().rev) return;
+      set({
+        ready: true,
+        rev: snap.rev,
+        catalog: snap.catalog,
+        accounts: accountsOf(snap.accounts),
+        sessions: snap.sessions,
+        unread: snap.unread,
+        notifications: snap.notifications,
+        settings: snap.settings,
+        security: snap.security,
+        network: snap.network,
+      });
+    };
+
+    const refetch = (): Promise<void> => {
+      if (snapshotRequest) return snapshotRequest;
+      const request = (async () => {
+        const snap = await deps.bridge.snapshot();
+        applySnapshot(snap);
+        const queued = pending;
+        pending = [];
+        for (const event of queued) get().applyEvent(event);
+      })();
+      // Forget the request once it has settled, after the replay above: a gap found during the
+      // replay joins this request rather than starting another.
+      const shared = request.finally(() => {
+        if (snapshotRequest === shared) snapshotRequest = null;
+      });
+      snapshotRequest = shared;
+      return shared;
+    };
+
+    const applyEvent = (event: UiEvent) => {
+      const state = get();
+      if (!state.ready) {
+        pending.push(event);
+        return;
+      }
+      const rev = revOf(event);
+      if (rev === null || rev <= state.rev) return;
+      if (event.type === "notice") deps.showNotice(event.notice);
+      if (rev > state.rev + 1) {
+        refetch().catch((e: unknown) =>
+          deps.showNotice({ kind: "error", error: normalizeError(e) }),
+        );
+        return;
+      }
+      if (event.type === "notice") {
+        set({ rev });
+        return;
+      }
+      const slice = (event as { slice?: { module?: unknown; view?: unknown } }).slice;
+      const module = typeof slice === "object" && slice !== null ? slice.module : undefined;
+      if (module === "accounts") {
+        set({ rev, accounts: accountsOf(slice?.view) });
+      } else if (typeof module === "string" && SLICE_FIELDS.has(module)) {
+        set({ rev, [module]: slice?.view } as Partial<ViewFields>);
+      } else {
+        set({ rev });
+      }
+    };
+
+    const init = (): Promise<void> => {
+      if (firstLoad) return firstLoad;
+      const attempt = (async () => {
+        await deps.bridge.subscribe((event) => get().applyEvent(event));
+        await refetch();
+      })();
+      firstLoad = attempt.catch((e: unknown) => {
+        firstLoad = null;
+        throw e;
+      });
+      return firstLoad;
+    };
+
+    return { ...initialViewFields(), init, applyEvent, refetch };
+  });
+}
+
+/** The page's one view store. */
+export const useViewStore = createViewStore({ bridge: hostBridge(), showNotice });
