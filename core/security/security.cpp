@@ -1,15 +1,12 @@
 #include "core/security/security.h"
 
+#include "core/kernel/overloaded.h"
+
 namespace vardeko_core::security {
 
 using app::Step;
 
-namespace {
-template <class... F>
-struct overloaded : F... {
-  using F::operator()...;
-};
-}  // namespace
+using kernel::overloaded;
 
 Step<Evt> lock(State& state) {
   Step<Evt> step;
