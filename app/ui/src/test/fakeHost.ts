@@ -15,12 +15,15 @@ export class FakeHost implements VardekoIpc {
   answers = new Map<string, Answer>();
   private callbacks = new Map<number, (message: unknown) => void>();
   private listeners = new Map<number, { event: string; handler: number }>();
+  /** The subscription numbers handed out, in order. */
+  listenIds: number[] = [];
   private nextId = 1;
 
   async invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown> {
     this.calls.push({ cmd, args });
     if (cmd === "plugin:event|listen") {
       const id = this.nextId++;
+      this.listenIds.push(id);
       this.listeners.set(id, { event: String(args?.event), handler: Number(args?.handler) });
       return id;
     }
