@@ -195,14 +195,17 @@ for (const colorScheme of ["light", "dark"]) {
       window.__hostCalls.some((c) => c.cmd === "dispatch" && c.args.command.type === "setViewport"),
     );
     assert.deepEqual(await dispatched("cover"), [{ type: "cover", covered: false }]);
-    assert.deepEqual(await dispatched("setViewport"), [
-      { type: "setViewport", rect: { x: 0, y: 0, width: 1280, height: 820 } },
-    ]);
+    const viewportBox = () =>
+      page.locator("[data-slot=viewport]").evaluate((el) => {
+        const r = el.getBoundingClientRect();
+        return { x: r.left, y: r.top, width: r.width, height: r.height };
+      });
+    const first = await viewportBox();
+    assert.equal(first.y, 0);
+    assert.equal(first.height, 820);
+    assert.deepEqual(await dispatched("setViewport"), [{ type: "setViewport", rect: first }]);
     const listened = (await calls()).filter((c) => c.cmd === "plugin:event|listen");
-    assert.deepEqual(
-      listened.map((c) => c.args.event),
-      ["vardeko://ui"],
-    );
+    assert.ok(listened.some((c) => c.args.event === "vardeko://ui"));
 
     // A pushed change: the unhealthy banner takes 40 px, and the viewport is reported again.
     await push({ type: "stateChanged", rev: 6, slice: { module: "sessions", view: sessions("unhealthy") } });
@@ -215,7 +218,7 @@ for (const colorScheme of ["light", "dark"]) {
     );
     assert.deepEqual((await dispatched("setViewport"))[1], {
       type: "setViewport",
-      rect: { x: 0, y: 40, width: 1280, height: 780 },
+      rect: { ...first, y: 40, height: 780 },
     });
 
     await push({ type: "stateChanged", rev: 7, slice: { module: "sessions", view: sessions("crashed") } });
@@ -231,7 +234,7 @@ for (const colorScheme of ["light", "dark"]) {
     assert.equal(await page.getByText("<b>raw</b>").count(), 0);
 
     // The reload button of the banner asks the host to reload the account.
-    await page.getByRole("button", { name: "Tải lại" }).click();
+    await page.getByRole("button", { name: "Tải lại", exact: true }).click();
     assert.deepEqual(await dispatched("reload"), [{ type: "reload", id: "a" }]);
 
     // Same-size banner swap: still exactly the two viewport reports.

@@ -47,8 +47,10 @@ describe("HostBridge", () => {
       detail: expect.stringContaining("unavailable"),
     });
     const host = new FakeHost().install();
-    host.answers.set("snapshot", () => "not a snapshot");
-    await expect(hostBridge().snapshot()).rejects.toMatchObject({ code: "internal" });
+    for (const broken of ["not a snapshot", { rev: 1 }, { rev: "1", catalog: {} }]) {
+      host.answers.set("snapshot", () => broken);
+      await expect(hostBridge().snapshot()).rejects.toMatchObject({ code: "internal" });
+    }
   });
 
   it("drops its callback when the subscription is refused", async () => {

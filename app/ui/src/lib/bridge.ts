@@ -67,11 +67,28 @@ async function listen(event: string, handler: (payload: unknown) => void): Promi
   };
 }
 
+const SNAPSHOT_VIEWS = [
+  "catalog",
+  "accounts",
+  "sessions",
+  "unread",
+  "notifications",
+  "settings",
+  "security",
+  "network",
+] as const;
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null;
+}
+
+/** A broken answer must not reach the views: it would take the whole page down. */
 function isSnapshot(value: unknown): value is Snapshot {
   return (
-    typeof value === "object" &&
-    value !== null &&
-    typeof (value as { rev?: unknown }).rev === "number"
+    isObject(value) &&
+    typeof value.rev === "number" &&
+    Number.isFinite(value.rev) &&
+    SNAPSHOT_VIEWS.every((key) => isObject(value[key]))
   );
 }
 

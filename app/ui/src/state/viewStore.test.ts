@@ -189,11 +189,15 @@ describe("ViewStore", () => {
     expect(h.store.getState().unread.total).toBe(3);
   });
 
-  it("ignores pushed values that are not events", async () => {
+  it("ignores pushed values that are not events, and views that are not objects", async () => {
     const h = await readyAt(1);
     h.push(null as unknown as UiEvent);
     h.push({ type: "stateChanged", rev: "2" } as unknown as UiEvent);
     expect(h.store.getState().rev).toBe(1);
+    const sessions = h.store.getState().sessions;
+    h.push({ type: "stateChanged", rev: 2, slice: { module: "sessions", view: null } } as unknown as UiEvent);
+    expect(h.store.getState().rev).toBe(2);
+    expect(h.store.getState().sessions).toBe(sessions);
     expect(h.requests).toHaveLength(0);
   });
 });

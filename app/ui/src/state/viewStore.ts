@@ -155,10 +155,15 @@ export function createViewStore(deps: ViewStoreDeps): UseBoundStore<StoreApi<Vie
       }
       const slice = (event as { slice?: { module?: unknown; view?: unknown } }).slice;
       const module = typeof slice === "object" && slice !== null ? slice.module : undefined;
-      if (module === "accounts") {
-        set({ rev, accounts: accountsOf(slice?.view) });
+      const view = slice?.view;
+      // A view that is not an object is taken like an unknown module: only the revision moves,
+      // so a broken message cannot take the views down.
+      if (typeof view !== "object" || view === null) {
+        set({ rev });
+      } else if (module === "accounts") {
+        set({ rev, accounts: accountsOf(view) });
       } else if (typeof module === "string" && SLICE_FIELDS.has(module)) {
-        set({ rev, [module]: slice?.view } as Partial<ViewFields>);
+        set({ rev, [module]: view } as Partial<ViewFields>);
       } else {
         set({ rev });
       }
