@@ -139,6 +139,7 @@ using Evt = std::variant<evt::Created, evt::Updated, evt::Trashed, evt::Restored
 
 // ---- JSON ----------------------------------------------------------------
 
+kernel::Json to_json(ProxyKind kind);
 kernel::Json to_json(const Proxy& proxy);
 kernel::Json to_json(const Hibernate& hibernate);
 kernel::Json to_json(MediaPolicy media);

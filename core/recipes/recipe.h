@@ -1,8 +1,12 @@
 #pragma once
 // The built-in catalogue of services an account can be made from.
+#include <expected>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/kernel/error.h"
 #include "core/kernel/json.h"
 
 namespace vardeko_core::recipes {
@@ -27,6 +31,11 @@ struct Catalog {
   static Catalog builtin();
   // The first recipe with this id.
   const Recipe* find(std::string_view id) const;
+  // The start address of a new account: a given (non-blank) address normalised,
+  // whatever the recipe, otherwise the recipe's own address as it is.
+  // unknown_recipe with the id as detail, or invalid_url.
+  std::expected<std::string, kernel::AppError> start_url(
+      std::string_view recipe_id, const std::optional<std::string>& address) const;
   friend bool operator==(const Catalog&, const Catalog&) = default;
 };
 
