@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/kernel/overloaded.h"
 #include "core/kernel/text.h"
 
 namespace vardeko_core::accounts {
@@ -11,6 +12,7 @@ namespace {
 
 using kernel::AppError;
 using kernel::ErrorCode;
+using kernel::overloaded;
 using Result = std::expected<app::Step<Evt>, AppError>;
 
 constexpr std::size_t kMaxNameScalars = 60;
@@ -19,11 +21,6 @@ constexpr std::uint16_t kMinZoom = 50;
 constexpr std::uint16_t kMaxZoom = 200;
 constexpr std::size_t kMaxCustomBytes = 50'000;
 constexpr std::size_t kMaxProxyHostBytes = 253;
-
-template <class... F>
-struct overloaded : F... {
-  using F::operator()...;
-};
 
 std::unexpected<AppError> fail(ErrorCode code) { return std::unexpected(AppError(code)); }
 
