@@ -85,6 +85,14 @@ TEST(AccountCommands, CreateNamesAutomaticallyAndChecksInOrder) {
   EXPECT_EQ(s.accounts.back().name, "Telegram 3");
   handle(s, create("zalo", ""), at(1)).value();
   EXPECT_EQ(s.accounts.back().name, "Zalo");
+  s.accounts.push_back(account("c", "custom"));
+  s.accounts.push_back(account("d", "custom"));
+  handle(s, create("custom", "", " Example.COM/chat "), at(1)).value();
+  EXPECT_EQ(s.accounts.back().name, "Web khác 3");
+  EXPECT_EQ(s.accounts.back().url, "https://example.com/chat");
+  // A given address wins over the recipe's own.
+  handle(s, create("zalo", "", "https://id.zalo.me/"), at(1)).value();
+  EXPECT_EQ(s.accounts.back().url, "https://id.zalo.me/");
 
   const std::string viet60 = repeat("ệ", 60);
   const State before = s;
@@ -94,6 +102,8 @@ TEST(AccountCommands, CreateNamesAutomaticallyAndChecksInOrder) {
   EXPECT_EQ(handle(s, create("custom", viet60 + "a"), at(1)).error(),
             kernel::AppError(ErrorCode::InvalidUrl));
   EXPECT_EQ(handle(s, create("custom", "x", "   "), at(1)).error(),
+            kernel::AppError(ErrorCode::InvalidUrl));
+  EXPECT_EQ(handle(s, create("custom", viet60 + "a", "intranet"), at(1)).error(),
             kernel::AppError(ErrorCode::InvalidUrl));
   EXPECT_EQ(s, before);
   ASSERT_TRUE(handle(s, create("zalo", viet60), at(1)));

@@ -8,6 +8,7 @@
 
 #include "core/kernel/error.h"
 #include "core/recipes/recipe.h"
+#include "core/recipes/url.h"
 
 namespace vardeko_core::recipes {
 
@@ -29,5 +30,11 @@ std::expected<std::string, kernel::AppError> normalize_url(std::string_view text
 
 // The host is the domain or one of its subdomains (byte for byte).
 bool host_matches(std::string_view host, std::string_view domain);
+
+// Where a window that a service page opens goes: true for the system browser,
+// false for an in-app popup. Links to the service's own domains, to the account's
+// start host and its subdomains, to the sign-in pages and to Zalo stay in the app;
+// every other web link and every non-web link goes out.
+bool popup_target(const Recipe& recipe, std::string_view start_url, const Url& target);
 
 }  // namespace vardeko_core::recipes
