@@ -213,3 +213,79 @@ TEST(Effects, PositionsAreStable) {
 
 }  // namespace
 }  // namespace vardeko_core::app
+
+namespace vardeko_core::app {
+namespace {
+
+Core core_with(std::vector<accounts::Account> list) {
+  Persisted p;
+  p.accounts.accounts = std::move(list);
+  return Core(std::move(p), testing::test_catalog());
+}
+
+TEST(CoreMenu, ZoomStepsOnTheActiveAccount) {
+  struct Case {
+    std::uint16_t from;
+    ZoomStep step;
+    std::uint16_t to;
+  };
+  const Case cases[] = {
+      {195, ZoomStep::In, 200},  {200, ZoomStep::In, 200},  {55, ZoomStep::Out, 50},
+      {61, ZoomStep::Out, 51},   {150, ZoomStep::Reset, 100},
+  };
+  for (const auto& c : cases) {
+    auto a = testing::account("a");
+    a.zoom = c.from;
+    Core core = core_with({a});
+    core.sessions.active = AccountId("a");
+    core.handle(command::Menu{menu::Zoom{c.step}}, T0);
+    EXPECT_EQ(core.accounts.accounts[0].zoom, c.to) << c.from;
+  }
+  // Zoom 5 (only possible from a hand-edited file) goes out to the lower bound.
+  auto tiny = testing::account("a");
+  tiny.zoom = 5;
+  Core core = core_with({tiny});
+  core.sessions.active = AccountId("a");
+  core.handle(command::Menu{menu::Zoom{ZoomStep::Out}}, T0);
+  EXPECT_EQ(core.accounts.accounts[0].zoom, 50);
+
+  // Without an active account nothing happens.
+  Core idle = core_with({testing::account("a")});
+  auto out = idle.handle(command::Menu{menu::Zoom{ZoomStep::In}}, T0);
+  EXPECT_TRUE(out.ui.empty());
+  EXPECT_FALSE(out.error);
+  EXPECT_EQ(idle.accounts.accounts[0].zoom, 100);
+}
+
+TEST(CoreTurn, RefusedCommandCarriesTheErrorAndNoMessages) {
+  Core core = core_with({testing::account("a")});
+  auto out = core.handle(accounts::Cmd{accounts::cmd::Rename{AccountId("nobody"), "X"}}, T0);
+  ASSERT_TRUE(out.error);
+  EXPECT_EQ(out.error->code, kernel::ErrorCode::AccountNotFound);
+  EXPECT_TRUE(out.ui.empty());
+  EXPECT_FALSE(out.persist);
+  EXPECT_EQ(core.rev, 0u);
+}
+
+TEST(CoreTray, RenameResendsTheTrayOnlyForAccountsWithUnread) {
+  Core core = core_with({testing::account("a", "An"), testing::account("b", "Bình")});
+  core.handle(command::Boot{}, T0);
+  core.unread.counts = {{AccountId("a"), 3}};
+  core.unread.total = 3;
+  // The tray learns of the count at the next rebuild.
+  auto first = core.handle(accounts::Cmd{accounts::cmd::Rename{AccountId("b"), "Bảo"}}, T0);
+  ASSERT_EQ(effects_of<effect::UpdateTray>(first).size(), 1u);
+  EXPECT_TRUE(first.persist);
+
+  auto quiet = core.handle(accounts::Cmd{accounts::cmd::Rename{AccountId("b"), "Bích"}}, T0);
+  EXPECT_TRUE(effects_of<effect::UpdateTray>(quiet).empty());
+  EXPECT_EQ(ui_names(quiet).size(), 1u);  // the accounts view still changes
+
+  auto renamed = core.handle(accounts::Cmd{accounts::cmd::Rename{AccountId("a"), "Anh"}}, T0);
+  auto tray = effects_of<effect::UpdateTray>(renamed);
+  ASSERT_EQ(tray.size(), 1u);
+  EXPECT_EQ(tray[0]->view.items.at(0).name, "Anh");
+}
+
+}  // namespace
+}  // namespace vardeko_core::app
