@@ -1,0 +1,78 @@
+#include "platform/system.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <mutex>
+
+#include "platform/log.h"
+
+namespace vardeko_platform {
+namespace {
+
+constexpr std::uint32_t kFallbackOsMajor = 26;
+constexpr const char* kActivityReason = "Nhận tin nhắn";
+
+// One private X connection shared by every caller, opened on first use. GTK's
+// own connection belongs to the main thread; this one may be used from any
+// thread under the mutex (libX11 1.8 initialises its thread support itself).
+struct IdleDisplay {
+  std::mutex mutex;
+  Display* display = nullptr;
+  bool has_extension = false;
+  XScreenSaverInfo* info = nullptr;
+};
+
+IdleDisplay& idle_display() {
+  static IdleDisplay* state = new IdleDisplay;  // lives as long as the process
+  return *state;
+}
+
+}  // namespace
+
+std::uint64_t idle_seconds() {
+  IdleDisplay& state = idle_display();
+  std::lock_guard lock(state.mutex);
+  if (state.display == nullptr) {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') return 0;
+    state.display = XOpenDisplay(name);
+    if (state.display == nullptr) return 0;
+    int event_base = 0, error_base = 0;
+    state.has_extension = XScreenSaverQueryExtension(state.display, &event_base, &error_base) != 0;
+    if (state.has_extension) state.info = XScreenSaverAllocInfo();
+  }
+  if (!state.has_extension || state.info == nullptr) return 0;
+  if (XScreenSaverQueryInfo(state.display, DefaultRootWindow(state.display), state.info) == 0) {
+    return 0;
+  }
+  return state.info->idle / 1000;
+}
+
+std::int32_t utc_offset_minutes() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return 0;
+  long minutes = local.tm_gmtoff / 60;  // C++ division truncates toward zero
+  if (minutes < std::numeric_limits<std::int32_t>::min() ||
+      minutes > std::numeric_limits<std::int32_t>::max()) {
+    return 0;
+  }
+  return static_cast<std::int32_t>(minutes);
+}
+
+std::string user_agent() {
+  return "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+         "Version/" +
+         std::to_string(kFallbackOsMajor) + ".0 Safari/605.1.15";
+}
+
+KeepAwake keep_awake() {
+  log(LogLevel::Info, "keep-awake activity not needed on this system", {{"reason", kActivityReason}});
+  return {};
+}
+
+}  // namespace vardeko_platform
