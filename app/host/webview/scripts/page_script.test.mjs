@@ -1,0 +1,328 @@
+// Runs the service page script against a small fake of a browser window: one
+// top frame, optionally with a child frame, a fake IPC bridge that records what
+// the page sends, and just enough DOM for the link preview.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import vm from 'node:vm';
+import { readFileSync } from 'node:fs';
+import { webcrypto } from 'node:crypto';
+
+const source = readFileSync(new URL('./page_script.js', import.meta.url), 'utf8');
+
+class FakeElement {
+  constructor(tagName) {
+    this.tagName = tagName.toUpperCase();
+    this.attributes = new Map();
+    this.children = [];
+    this.parent = null;
+    this.textContent = '';
+    this.shadow = null;
+    const style = {};
+    Object.defineProperty(style, 'cssText', {
+      get: () => style._css,
+      set: (css) => {
+        style._css = css;
+        for (const rule of css.split(';')) {
+          const at = rule.indexOf(':');
+          if (at > 0) style[rule.slice(0, at).trim()] = rule.slice(at + 1).trim();
+        }
+      },
+    });
+    this.style = style;
+  }
+  setAttribute(name, value) {
+    this.attributes.set(name, String(value));
+  }
+  appendChild(child) {
+    child.parent = this;
+    this.children.push(child);
+    return child;
+  }
+  attachShadow(init) {
+    this.shadow = { mode: init.mode, children: [], appendChild: (c) => (this.shadow.children.push(c), c) };
+    return this.shadow;
+  }
+  closest(selector) {
+    assert.equal(selector, 'a[href]');
+    for (let e = this; e; e = e.parent) {
+      if (e.tagName === 'A' && e.attributes.has('href')) return e;
+    }
+    return null;
+  }
+}
+
+class FakeAnchor extends FakeElement {
+  constructor() {
+    super('a');
+  }
+  // The resolved address; the fake takes it as written.
+  get href() {
+    return this.attributes.get('href') ?? '';
+  }
+}
+
+function link(href) {
+  const a = new FakeAnchor();
+  a.setAttribute('href', href);
+  const inner = a.appendChild(new FakeElement('span'));
+  return { a, inner };
+}
+
+// One frame. `parent` makes it a child frame of that frame.
+function frame({ parent = null, bridge = true, body = true, invoke } = {}) {
+  const sent = [];
+  const timers = [];
+  const docListeners = {};
+  const winListeners = {};
+  const document = {
+    body: body ? new FakeElement('body') : null,
+    createElement: (tag) => (tag === 'a' ? new FakeAnchor() : new FakeElement(tag)),
+    addEventListener(type, fn, capture) {
+      assert.equal(capture, true);
+      (docListeners[type] ??= []).push(fn);
+    },
+  };
+  const w = {
+    EventTarget,
+    Event,
+    Element: FakeElement,
+    HTMLAnchorElement: FakeAnchor,
+    crypto: webcrypto,
+    document,
+    focused: 0,
+    focus() {
+      w.focused += 1;
+    },
+    setInterval(fn, ms) {
+      timers.push({ fn, ms });
+      return timers.length;
+    },
+    frames: [],
+    addEventListener(type, fn, capture) {
+      (winListeners[type] ??= []).push({ fn, capture });
+    },
+    postMessage(data) {
+      deliver(data, w.parent);
+    },
+    navigator: {
+      permissions: {
+        query(descriptor) {
+          return Promise.resolve({ state: 'prompt', name: descriptor.name, from: 'browser' });
+        },
+      },
+    },
+    ServiceWorkerRegistration: function ServiceWorkerRegistration() {},
+  };
+  const deliver = (data, source) => {
+    const event = { data, source, stopImmediatePropagation() {} };
+    for (const l of winListeners.message ?? []) l.fn(event);
+  };
+  w.window = w;
+  w.parent = parent ? parent.w : w;
+  w.top = parent ? parent.w.top : w;
+  if (parent) parent.w.frames.push(w);
+  if (bridge) {
+    w.__vardeko = {
+      invoke:
+        invoke ??
+        ((cmd, args) => {
+          // The real bridge serialises the call; so does the fake.
+          sent.push(JSON.parse(JSON.stringify({ cmd, args })));
+          return Promise.resolve(null);
+        }),
+    };
+  }
+  vm.createContext(w);
+  const run = () => vm.runInContext(source, w);
+  const fire = (type, target) => {
+    for (const fn of docListeners[type] ?? []) fn({ type, target });
+  };
+  const messages = () => sent.map((s) => (assert.equal(s.cmd, 'page_message'), s.args.message));
+  const evaluate = (code) => vm.runInContext(code, w);
+  return { w, run, sent, messages, timers, fire, evaluate, document, deliver };
+}
+
+test('installs once and beats only in the top frame', () => {
+  const top = frame();
+  top.run();
+  top.run();
+  assert.equal(top.w.__vardekoRuntime, true);
+  assert.deepEqual(top.messages(), [{ type: 'heartbeat' }]);
+  assert.equal(top.timers.length, 1);
+  assert.equal(top.timers[0].ms, 60000);
+  top.timers[0].fn();
+  assert.deepEqual(top.messages(), [{ type: 'heartbeat' }, { type: 'heartbeat' }]);
+
+  const child = frame({ parent: top });
+  child.run();
+  child.evaluate('new Notification("from the frame")');
+  assert.deepEqual(child.messages().map((m) => m.type), ['notify']);
+  assert.equal(child.timers.length, 0);
+  // No link preview either.
+  const { inner } = link('https://example.com/');
+  child.fire('mouseover', inner);
+  assert.equal(child.document.body.children.length, 0);
+});
+
+test('a notification is sent under the frame key, not the page tag', () => {
+  const top = frame();
+  top.run();
+  const n = top.evaluate(`new Notification('Lan', { body: 'xin chào', tag: 'own', data: 7 })`);
+  top.evaluate(`new Notification(null)`);
+  top.evaluate(`new Notification('x', null)`);
+  assert.deepEqual(top.messages().slice(1), [
+    { type: 'notify', title: 'Lan', body: 'xin chào', tag: 'n1' },
+    { type: 'notify', title: '', body: '', tag: 'n2' },
+    { type: 'notify', title: 'x', body: '', tag: 'n3' },
+  ]);
+  assert.equal(n.tag, 'own');
+  assert.equal(n.data, 7);
+  assert.equal(n.onclick, null);
+  assert.equal(n.close(), undefined);
+  assert.equal(top.evaluate('Notification.permission'), 'granted');
+  assert.equal(top.evaluate('Notification.maxActions'), 0);
+  const d = Object.getOwnPropertyDescriptor(top.w, 'Notification');
+  assert.deepEqual([d.configurable, d.writable, d.enumerable], [true, true, false]);
+});
+
+test('requestPermission grants with and without a callback', async () => {
+  const top = frame();
+  top.run();
+  assert.equal(await top.evaluate('Notification.requestPermission()'), 'granted');
+  const seen = [];
+  top.w.record = (v) => seen.push(v);
+  assert.equal(await top.evaluate('Notification.requestPermission(record)'), 'granted');
+  assert.deepEqual(seen, ['granted']);
+});
+
+test('clicks reach the kept notifications; the 51st evicts the first', () => {
+  const top = frame();
+  top.run();
+  top.evaluate(`
+    var clicks = [];
+    var all = [];
+    for (var i = 0; i < 51; i++) {
+      var n = new Notification('t' + i);
+      n.onclick = function (e) { clicks.push([this.title, e.type]); };
+      n.addEventListener('click', function () { clicks.push(['listener']); });
+      all.push(n);
+    }`);
+  const hook = Object.getOwnPropertyDescriptor(top.w, '__vardekoNotificationClick');
+  assert.deepEqual([hook.configurable, hook.writable, hook.enumerable], [true, false, false]);
+
+  top.evaluate(`__vardekoNotificationClick('n1')`);
+  assert.equal(top.evaluate('clicks.length'), 0);
+  top.evaluate(`__vardekoNotificationClick('n2')`);
+  assert.deepEqual(JSON.parse(top.evaluate('JSON.stringify(clicks)')), [['listener'], ['t1', 'click']]);
+  assert.equal(top.w.focused, 1);
+  // A key is used once.
+  top.evaluate(`__vardekoNotificationClick('n2')`);
+  assert.equal(top.evaluate('clicks.length'), 2);
+  top.evaluate(`__vardekoNotificationClick('n51')`);
+  assert.equal(top.evaluate('clicks.length'), 4);
+});
+
+test('frame keys are unique per page and their clicks reach the frame', () => {
+  const top = frame();
+  const child = frame({ parent: top });
+  const other = frame({ parent: top });
+  top.run();
+  child.run();
+  other.run();
+  top.evaluate(`new Notification('top')`);
+  child.evaluate(`var hit = 0; new Notification('child').onclick = function () { hit++; }`);
+  other.evaluate(`var hit = 0; new Notification('other').onclick = function () { hit++; }`);
+  const [topKey] = top.messages().filter((m) => m.type === 'notify').map((m) => m.tag);
+  const [childKey] = child.messages().map((m) => m.tag);
+  const [otherKey] = other.messages().map((m) => m.tag);
+  assert.equal(topKey, 'n1');
+  assert.equal(new Set([topKey, childKey, otherKey]).size, 3);
+  for (const key of [childKey, otherKey]) assert.match(key, /^[A-Za-z0-9_-]{1,64}$/);
+
+  top.evaluate(`__vardekoNotificationClick(${JSON.stringify(childKey)})`);
+  assert.equal(child.evaluate('hit'), 1);
+  assert.equal(other.evaluate('hit'), 0);
+  assert.equal(child.w.focused, 1);
+  // A message from anyone but the parent is not a click.
+  child.evaluate(`new Notification('again').onclick = function () { hit++; }`);
+  const again = child.messages().at(-1).tag;
+  child.deliver({ __vardekoNotificationClick: again }, other.w);
+  assert.equal(child.evaluate('hit'), 1);
+  child.deliver({ __vardekoNotificationClick: again }, top.w);
+  assert.equal(child.evaluate('hit'), 2);
+});
+
+test('service worker notifications go out without a key', async () => {
+  const top = frame();
+  top.run();
+  const result = top.evaluate(
+    `ServiceWorkerRegistration.prototype.showNotification('Lan', { body: 'hi', tag: 'x' })`,
+  );
+  assert.equal(await result, undefined);
+  top.evaluate(`ServiceWorkerRegistration.prototype.showNotification('Only')`);
+  assert.deepEqual(top.messages().slice(1), [
+    { type: 'notify', title: 'Lan', body: 'hi' },
+    { type: 'notify', title: 'Only', body: '' },
+  ]);
+});
+
+test('the notification permission reads granted; other queries go to the browser', async () => {
+  const top = frame();
+  top.run();
+  const mine = await top.evaluate(`navigator.permissions.query({ name: 'notifications' })`);
+  assert.deepEqual({ ...mine }, { state: 'granted', name: 'notifications', onchange: null });
+  const camera = await top.evaluate(`navigator.permissions.query({ name: 'camera' })`);
+  assert.deepEqual(camera, { state: 'prompt', name: 'camera', from: 'browser' });
+});
+
+test('a missing or failing bridge loses the message quietly', async () => {
+  frame({ bridge: false }).run();
+  const throwing = frame({
+    invoke: () => {
+      throw new Error('refused');
+    },
+  });
+  throwing.run();
+  throwing.evaluate(`new Notification('x')`);
+  let rejected = 0;
+  const rejecting = frame({ invoke: () => Promise.reject((rejected += 1, new Error('no'))) });
+  rejecting.run();
+  rejecting.evaluate(`new Notification('x')`);
+  assert.equal(rejected, 2);
+  // An unhandled rejection would fail this test run.
+  await new Promise((r) => setTimeout(r, 10));
+});
+
+test('the link preview shows the hovered address, clipped to 120', () => {
+  const top = frame({ body: false });
+  top.run();
+  const long = 'https://example.com/' + 'a'.repeat(101);
+  assert.equal(long.length, 121);
+  const { inner } = link(long);
+  top.fire('mouseover', inner);
+  // No body yet: nothing made; the next hover tries again.
+  top.document.body = new FakeElement('body');
+  top.fire('mouseover', inner);
+  const [host] = top.document.body.children;
+  assert.equal(host.attributes.get('data-vardeko'), 'link-preview');
+  assert.equal(host.shadow.mode, 'closed');
+  const [box] = host.shadow.children;
+  assert.equal(box.textContent, long.slice(0, 120) + '\u2026');
+  assert.equal(box.style.display, 'block');
+  assert.equal(box.style['z-index'], '2147483647');
+
+  top.fire('mouseout', inner);
+  assert.equal(box.style.display, 'none');
+  const exact = 'https://example.com/' + 'b'.repeat(100);
+  top.fire('mouseover', link(exact).a);
+  assert.equal(box.textContent, exact);
+  top.fire('mouseout', new FakeElement('div'));
+  assert.equal(box.style.display, 'block');
+
+  // A script link, a plain element and a non-element leave it as it is.
+  top.fire('mouseover', link('javascript:alert(1)').inner);
+  top.fire('mouseover', new FakeElement('div'));
+  top.fire('mouseover', { nodeType: 3 });
+  assert.equal(box.textContent, exact);
+  assert.equal(top.document.body.children.length, 1);
+});

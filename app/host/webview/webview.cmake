@@ -1,0 +1,18 @@
+# The service web views: the scripts they put into pages are JavaScript files
+# embedded into vardeko_lib at build time, and tested in Node as well.
+set(_webview_dir "${CMAKE_CURRENT_LIST_DIR}")
+set(_page_script "${_webview_dir}/scripts/page_script.js")
+set(_page_script_cpp "${CMAKE_CURRENT_BINARY_DIR}/webview/page_script_text.cpp")
+add_custom_command(
+  OUTPUT "${_page_script_cpp}"
+  COMMAND "${CMAKE_COMMAND}" -DINPUT=${_page_script} -DOUTPUT=${_page_script_cpp}
+          -DSYMBOL=kPageScript -P "${_webview_dir}/scripts/embed.cmake"
+  DEPENDS "${_page_script}" "${_webview_dir}/scripts/embed.cmake"
+  COMMENT "Embedding the service page script")
+target_sources(vardeko_lib PRIVATE "${_page_script_cpp}")
+
+find_program(VARDEKO_NODE node)
+if(VARDEKO_NODE)
+  add_test(NAME webview.page_script
+           COMMAND "${VARDEKO_NODE}" --test "${_webview_dir}/scripts/page_script.test.mjs")
+endif()
