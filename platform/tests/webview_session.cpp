@@ -205,6 +205,12 @@ TEST_F(WebContexts, HttpProxyCredentialsAnswerTheProxysChallenge) {
     EXPECT_NE(page.title(), "qua proxy");
   }
   EXPECT_LE(proxy.requests().size() - before, 3u);
+
+  // Once its views and configuration are gone, a profile that has loaded
+  // pages can be removed.
+  config = std::unexpected("dropped");
+  EXPECT_TRUE(run_until([&] { return remove_profile(folder_, kA).has_value(); }));
+  EXPECT_FALSE(fs::exists(profile_paths(folder_, kA).root));
 }
 
 }  // namespace
