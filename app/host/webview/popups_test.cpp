@@ -1,0 +1,71 @@
+#include "app/host/webview/popups.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/host/fakes/log_capture.h"
+#include "core/recipes/recipe.h"
+
+namespace vardeko_lib::webview {
+namespace {
+
+using vardeko_core::recipes::Catalog;
+
+TEST(DecidePopup, WebAndMailGoOutOtherSchemesNowhere) {
+  const auto catalog = Catalog::builtin();
+  const auto& whatsapp = *catalog.find("whatsapp");
+  const std::string start = whatsapp.url;
+  struct Case {
+    std::string target;
+    PopupDecision decision;
+  };
+  const std::vector<Case> cases = {
+      {"https://example.org/a?b", popup::Outside{"https://example.org/a?b"}},
+      {"mailto:lan@example.org", popup::Outside{"mailto:lan@example.org"}},
+      {"tel:+84123", popup::Outside{"tel:+84123"}},
+      {"https://accounts.google.com/signin", popup::InApp{"accounts.google.com"}},
+      {"https://m.facebook.com/x", popup::InApp{"m.facebook.com"}},
+      {"https://chat.zalo.me/", popup::InApp{"chat.zalo.me"}},
+      {"file:///etc/passwd", popup::Refused{"file"}},
+      {"zalo://open", popup::Refused{"zalo"}},
+      {"javascript:alert(1)", popup::Refused{"javascript"}},
+      {"about:blank", popup::Refused{"about"}},
+      {"not an address", popup::Refused{""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decide_popup(whatsapp, start, c.target), c.decision) << c.target;
+}
+
+TEST(OpenPopup, OpensOutsideOnceOrNamesTheInAppWindow) {
+  const auto catalog = Catalog::builtin();
+  const auto& custom = *catalog.find("custom");
+  const vardeko_core::kernel::AccountId id("abc");
+  std::vector<std::string> opened;
+  OpenOutside open = [&](const std::string& url) -> std::expected<void, std::string> {
+    opened.push_back(url);
+    if (url.starts_with("mailto:")) return std::unexpected("no mail program");
+    return {};
+  };
+  fakes::LogCapture log;
+
+  EXPECT_EQ(open_popup(custom, "https://chat.example.org/", id, "https://elsewhere.net/", open),
+            std::nullopt);
+  EXPECT_EQ(open_popup(custom, "https://chat.example.org/", id, "mailto:x@y.z", open), std::nullopt);
+  EXPECT_EQ(open_popup(custom, "https://chat.example.org/", id, "file:///etc/passwd", open),
+            std::nullopt);
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://elsewhere.net/", "mailto:x@y.z"}));
+  EXPECT_EQ(log.count("opening link in browser failed error=no mail program"), 1u);
+  EXPECT_EQ(log.count("link not opened scheme=file"), 1u);
+
+  auto first = open_popup(custom, "https://chat.example.org/", id, "https://a.chat.example.org/", open);
+  auto second = open_popup(custom, "https://chat.example.org/", id, "https://chat.example.org/x", open);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->title, "a.chat.example.org");
+  EXPECT_TRUE(first->label.starts_with("popup-abc-"));
+  const auto m = std::stoul(first->label.substr(10));
+  EXPECT_EQ(second->label, "popup-abc-" + std::to_string(m + 1));
+  EXPECT_EQ(opened.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vardeko_lib::webview
