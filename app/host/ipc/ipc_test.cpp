@@ -1,0 +1,218 @@
+#include "app/host/ipc/ipc.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "app/host/context/security_policy.h"
+#include "app/host/fakes/fake_desktop.h"
+#include "app/host/fakes/log_capture.h"
+#include "app/host/fakes/memory_store.h"
+#include "core/app/core_test_support.h"
+
+namespace vardeko_lib::ipc {
+namespace {
+
+namespace app = vardeko_core::app;
+namespace kernel = vardeko_core::kernel;
+using Lines = std::vector<std::string>;
+
+constexpr const char* kFrontEnd = "vardeko://localhost/index.html";
+
+// A stand-in for the front end's command format: {"type":"rename","id","name"}
+// and {"type":"setIdle","minutes"}; anything else does not read.
+kernel::Read<ConvertCommand> read_test_command(const Json& value) {
+  if (!value.is_object() || !value.contains("type")) return std::unexpected("missing field `type`");
+  std::string type = value["type"].is_string() ? value["type"].get<std::string>() : "";
+  if (type == "rename") {
+    std::string id = value.value("id", ""), name = value.value("name", "");
+    return ConvertCommand([id, name](kernel::AccountId, kernel::ProfileId) {
+      return app::Command{vardeko_core::accounts::Cmd{
+          vardeko_core::accounts::cmd::Rename{kernel::AccountId(id), name}}};
+    });
+  }
+  if (type == "setIdle") {
+    std::uint32_t minutes = value.value("minutes", 0u);
+    return ConvertCommand([minutes](kernel::AccountId, kernel::ProfileId) {
+      vardeko_core::security::LockSettings settings;
+      settings.idle_minutes = minutes;
+      return app::Command{
+          vardeko_core::security::Cmd{vardeko_core::security::cmd::SetSettings{settings}}};
+    });
+  }
+  return std::unexpected(fmt::format("unknown variant `{}`", type));
+}
+
+class IpcTest : public ::testing::Test {
+ protected:
+  IpcTest() {
+    auto authority = permissions::Authority::create(security_policy::builtin_capabilities());
+    ipc = std::make_unique<Ipc>(std::make_shared<permissions::Authority>(std::move(*authority)),
+                                read_test_command, [this] {
+                                  kernel::Uuid u{};
+                                  u[15] = static_cast<std::uint8_t>(++uuids);
+                                  return u;
+                                });
+  }
+  ~IpcTest() override { actor.stop(); }
+
+  // Calls and collects the answer (run the actor's turns first for dispatch).
+  std::optional<Answer> call(std::string command, Json args, std::string webview = "shell",
+                             std::string page = kFrontEnd) {
+    auto answer = std::make_shared<std::optional<Answer>>();
+    ipc->invoke(Call{std::move(command), std::move(args), std::move(webview), std::move(page)},
+                [answer](Answer a) { *answer = std::move(a); });
+    runtime.run_until_idle();
+    return *answer;
+  }
+
+  int uuids = 0;
+  fakes::FakeMainThread main;
+  fakes::FakeDesktop desktop;
+  fakes::ManualRuntime runtime;
+  actor::Actor actor =
+      actor::Actor::start(desktop.app(main, runtime),
+                          app::Core(app::Persisted::make_default(), app::testing::test_catalog()),
+                          std::make_shared<fakes::MemoryStore>());
+  std::unique_ptr<Ipc> ipc;
+};
+
+TEST_F(IpcTest, RefusedCallsDoNothing) {
+  ipc->set_actor(actor);
+  fakes::LogCapture logs;
+  struct Case {
+    const char* command;
+    const char* webview;
+    const char* page;
+  };
+  const Case cases[] = {
+      {"page_message", "shell", kFrontEnd},
+      {"dispatch", "acct-a1_0", "https://web.telegram.org/k/"},
+      {"snapshot", "acct-a1_0", kFrontEnd},
+      {"ui_error", "popup-a1-0", kFrontEnd},
+      {"dispatch", "shell", "https://evil.example/"},
+      {"Snapshot", "shell", kFrontEnd},
+  };
+  for (const Case& c : cases) {
+    auto answer = call(c.command, {{"message", "x"}, {"command", {{"type", "setIdle"}}}},
+                       c.webview, c.page);
+    ASSERT_TRUE(answer) << c.command;
+    EXPECT_EQ(*answer, std::unexpected(Json(fmt::format("{} not allowed on this page", c.command))));
+  }
+  EXPECT_TRUE(logs.lines().empty());
+  EXPECT_EQ(uuids, 0);
+  EXPECT_EQ(actor.snapshot().rev, 0u);
+}
+
+TEST_F(IpcTest, DispatchAnswersTheVerdictAndKeepsSendingOrder) {
+  ipc->set_actor(actor);
+  fakes::LogCapture logs;
+  auto accepted = call("dispatch", {{"command", {{"type", "setIdle"}, {"minutes", 5}}}});
+  EXPECT_EQ(accepted, Answer(Json(nullptr)));
+
+  auto refused = call("dispatch", {{"command", {{"type", "rename"}, {"id", "ghost"}, {"name", "A"}}}});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(*refused, std::unexpected(Json::parse(R"({"code":"account_not_found"})")));
+  EXPECT_EQ(logs.count("INFO vardeko_lib::actor: command rejected error=AccountNotFound"), 1u);
+
+  // Several calls in a row reach the actor in the order they were sent, even
+  // though their answers come later.
+  std::vector<Answer> answers;
+  for (std::uint32_t minutes : {7u, 8u, 9u})
+    ipc->invoke(Call{"dispatch", {{"command", {{"type", "setIdle"}, {"minutes", minutes}}}}, "shell",
+                     kFrontEnd},
+                [&](Answer a) { answers.push_back(std::move(a)); });
+  EXPECT_TRUE(answers.empty());
+  runtime.run_until_idle();
+  EXPECT_EQ(answers.size(), 3u);
+  EXPECT_EQ(actor.snapshot().security.settings.idle_minutes, 9u);
+  // Fresh ids for every call that read: two per call.
+  EXPECT_EQ(uuids, 2 * 5);
+}
+
+TEST_F(IpcTest, DispatchWithACommandThatDoesNotReadMakesNoIds) {
+  ipc->set_actor(actor);
+  auto answer = call("dispatch", {{"command", {{"type", "fly"}}}});
+  EXPECT_EQ(answer, Answer(std::unexpected(Json(
+                        "invalid args `command` for command `dispatch`: unknown variant `fly`"))));
+  answer = call("dispatch", Json::object());
+  EXPECT_EQ(answer, Answer(std::unexpected(Json("invalid args `command` for command `dispatch`: "
+                                                "command dispatch missing required key command"))));
+  EXPECT_EQ(uuids, 0);
+  EXPECT_EQ(actor.snapshot().rev, 0u);
+}
+
+TEST_F(IpcTest, ActorNotYetRunning) {
+  for (const char* command : {"dispatch", "snapshot"}) {
+    auto answer = call(command, {{"command", {{"type", "setIdle"}}}});
+    ASSERT_TRUE(answer && !answer->has_value()) << command;
+  }
+  // Reports from the front end do not need it.
+  EXPECT_EQ(call("ui_error", {{"message", "x"}}), Answer(Json(nullptr)));
+}
+
+TEST_F(IpcTest, SnapshotIsTheWholeView) {
+  ipc->set_actor(actor);
+  call("dispatch", {{"command", {{"type", "setIdle"}, {"minutes", 3}}}});
+  auto answer = call("snapshot", Json::object());
+  ASSERT_TRUE(answer && answer->has_value());
+  EXPECT_EQ(**answer, app::to_json(actor.snapshot()));
+  EXPECT_EQ((**answer)["rev"], 1);
+}
+
+TEST_F(IpcTest, PageMessageGoesToTheAccountBehindTheWebView) {
+  fakes::LogCapture logs("vardeko_lib=debug");
+  page_message(actor, "acct-a_b_12", vardeko_core::bridge::page::Heartbeat{});
+  page_message(actor, "popup-a-1", vardeko_core::bridge::page::Heartbeat{});
+  runtime.run_until_idle();
+  EXPECT_EQ(logs.lines(), (Lines{"WARN vardeko_lib::ipc: page_message from a non-account webview "
+                                 "ignored",
+                                 "DEBUG vardeko_lib::actor: handle command=\"Bridge::Page\""}));
+}
+
+TEST_F(IpcTest, PageMessageArgumentMustRead) {
+  ipc->set_actor(actor);
+  auto answer = call("page_message", Json::object(), "acct-a1_0", "https://web.whatsapp.com/");
+  EXPECT_EQ(answer, Answer(std::unexpected(Json("invalid args `message` for command "
+                                                "`page_message`: command page_message missing "
+                                                "required key message"))));
+}
+
+TEST_F(IpcTest, UiErrorIsCutAndCannotForgeLines) {
+  fakes::LogCapture logs;
+  std::string long_text;
+  for (int i = 0; i < 3000; ++i) long_text += "ệ";  // three bytes each
+  EXPECT_EQ(call("ui_error", {{"message", long_text}}), Answer(Json(nullptr)));
+  EXPECT_EQ(call("ui_error", {{"message", "boom\n2026-01-01T00:00:00.000000Z  INFO x: y"}}),
+            Answer(Json(nullptr)));
+  EXPECT_FALSE(call("ui_error", {{"message", 5}})->has_value());
+  auto lines = logs.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  std::string kept;
+  for (int i = 0; i < 2000; ++i) kept += "ệ";
+  EXPECT_EQ(lines[0], "ERROR ui: " + kept);
+  EXPECT_EQ(lines[1], "ERROR ui: boom\\n2026-01-01T00:00:00.000000Z  INFO x: y");
+}
+
+TEST_F(IpcTest, EventSubscriptions) {
+  auto first = call("plugin:event|listen", {{"event", "vardeko://ui"}, {"handler", 4}});
+  auto second = call("plugin:event|listen", {{"event", "vardeko://ui"}, {"handler", 9}});
+  ASSERT_TRUE(first && first->has_value() && second && second->has_value());
+  auto subs = ipc->events().of("shell", "vardeko://ui");
+  ASSERT_EQ(subs.size(), 2u);
+  EXPECT_EQ(subs[1].handler, 9u);
+  EXPECT_EQ(call("plugin:event|unlisten", {{"event", "vardeko://ui"}, {"eventId", **first}}),
+            Answer(Json(nullptr)));
+  EXPECT_EQ(ipc->events().of("shell", "vardeko://ui").size(), 1u);
+  EXPECT_FALSE(call("plugin:event|listen", {{"event", "vardeko://ui"}, {"handler", -1}})->has_value());
+  EXPECT_TRUE(ipc->events().of("acct-a_1", "vardeko://ui").empty());
+}
+
+TEST(FireScript, PayloadIsDataOnly) {
+  EXPECT_EQ(fire_script(3, "vardeko://ui", 7, R"({"t":"a\u2028b"})"),
+            R"(window.__vardeko.fire(3,{"event":"vardeko://ui","id":7,"payload":{"t":"a\u2028b"}}))");
+  EXPECT_EQ(fire_script(1, "e\"</script>", 2, "\"\xE2\x80\xA8\xE2\x80\xA9\""),
+            R"(window.__vardeko.fire(1,{"event":"e\"</script>","id":2,"payload":"\u2028\u2029"}))");
+}
+
+}  // namespace
+}  // namespace vardeko_lib::ipc
