@@ -169,12 +169,24 @@ TEST_F(IpcTest, PageMessageGoesToTheAccountBehindTheWebView) {
                                  "DEBUG vardeko_lib::actor: handle command=\"Bridge::Page\""}));
 }
 
-TEST_F(IpcTest, PageMessageArgumentMustRead) {
+TEST_F(IpcTest, PageMessageFromAServicePage) {
   ipc->set_actor(actor);
-  auto answer = call("page_message", Json::object(), "acct-a1_0", "https://web.whatsapp.com/");
+  fakes::LogCapture logs("vardeko_lib=debug");
+  auto answer = call("page_message", {{"message", {{"type", "heartbeat"}}}}, "acct-a1_0",
+                     "https://web.whatsapp.com/");
+  EXPECT_EQ(answer, Answer(Json(nullptr)));
+  EXPECT_EQ(logs.lines(), Lines{"DEBUG vardeko_lib::actor: handle command=\"Bridge::Page\""});
+
+  answer = call("page_message", {{"message", {{"type", "ping"}}}}, "acct-a1_0",
+                "https://web.whatsapp.com/");
+  EXPECT_EQ(answer, Answer(std::unexpected(Json("invalid args `message` for command "
+                                                "`page_message`: unknown variant `ping`, expected "
+                                                "`notify` or `heartbeat`"))));
+  answer = call("page_message", Json::object(), "acct-a1_0", "https://web.whatsapp.com/");
   EXPECT_EQ(answer, Answer(std::unexpected(Json("invalid args `message` for command "
                                                 "`page_message`: command page_message missing "
                                                 "required key message"))));
+  EXPECT_EQ(logs.lines().size(), 1u);
 }
 
 TEST_F(IpcTest, UiErrorIsCutAndCannotForgeLines) {
