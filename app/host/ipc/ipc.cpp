@@ -67,47 +67,6 @@ void Ipc::invoke(Call call, Respond respond) {
     return;
   }
 
-  if (call.command == "dispatch") {
-    auto actor = this->actor();
-    if (!actor) return respond(std::unexpected(missing_actor()));
-    auto convert = argument<ConvertCommand>(call, "command", read_ui_command_);
-    if (!convert) return respond(std::unexpected(convert.error()));
-    // Both ids are made for every call; only account creation uses them.
-    auto id = kernel::AccountId::from_uuid(new_uuid_());
-    kernel::ProfileId profile(new_uuid_());
-    actor->request((*convert)(std::move(id), profile),
-                   [respond](std::expected<void, kernel::AppError> verdict) {
-                     if (verdict)
-                       respond(Json(nullptr));
-                     else
-                       respond(std::unexpected(kernel::to_json(verdict.error())));
-                   });
-    return;
-  }
-
-  if (call.command == "snapshot") {
-    auto actor = this->actor();
-    if (!actor) return respond(std::unexpected(missing_actor()));
-    return respond(app::to_json(actor->snapshot()));
-  }
-
-  if (call.command == "page_message") {
-    auto actor = this->actor();
-    if (!actor) return respond(std::unexpected(missing_actor()));
-    auto message = argument<vardeko_core::bridge::PageMessage>(
-        call, "message", vardeko_core::bridge::read_page_message);
-    if (!message) return respond(std::unexpected(message.error()));
-    page_message(*actor, call.webview, std::move(*message));
-    return respond(Json(nullptr));
-  }
-
-  if (call.command == "ui_error") {
-    auto message = argument<std::string>(call, "message", kernel::read_string);
-    if (!message) return respond(std::unexpected(message.error()));
-    ui_error(*message);
-    return respond(Json(nullptr));
-  }
-
   if (call.command == "plugin:event|listen") {
     auto event = argument<std::string>(call, "event", kernel::read_string);
     if (!event) return respond(std::unexpected(event.error()));
@@ -125,8 +84,59 @@ void Ipc::invoke(Call call, Respond respond) {
     return respond(Json(nullptr));
   }
 
-  // Granted but not ours: the permission table and this one disagree.
-  respond(std::unexpected(text_error(fmt::format("command {} not found", call.command))));
+  std::string name = call.command;
+  if (!handle(std::move(call), respond))
+    // Granted but not ours: the permission table and this one disagree.
+    respond(std::unexpected(text_error(fmt::format("command {} not found", name))));
+}
+
+bool Ipc::handle(Call call, Respond& respond) {
+  auto answer = [&respond](Answer a) {
+    respond(std::move(a));
+    return true;
+  };
+  if (call.command == "dispatch") {
+    auto actor = this->actor();
+    if (!actor) return answer(std::unexpected(missing_actor()));
+    auto convert = argument<ConvertCommand>(call, "command", read_ui_command_);
+    if (!convert) return answer(std::unexpected(convert.error()));
+    // Both ids are made for every call; only account creation uses them.
+    auto id = kernel::AccountId::from_uuid(new_uuid_());
+    kernel::ProfileId profile(new_uuid_());
+    actor->request((*convert)(std::move(id), profile),
+                   [respond](std::expected<void, kernel::AppError> verdict) {
+                     if (verdict)
+                       respond(Json(nullptr));
+                     else
+                       respond(std::unexpected(kernel::to_json(verdict.error())));
+                   });
+    return true;
+  }
+
+  if (call.command == "snapshot") {
+    auto actor = this->actor();
+    if (!actor) return answer(std::unexpected(missing_actor()));
+    return answer(app::to_json(actor->snapshot()));
+  }
+
+  if (call.command == "page_message") {
+    auto actor = this->actor();
+    if (!actor) return answer(std::unexpected(missing_actor()));
+    auto message = argument<vardeko_core::bridge::PageMessage>(
+        call, "message", vardeko_core::bridge::read_page_message);
+    if (!message) return answer(std::unexpected(message.error()));
+    page_message(*actor, call.webview, std::move(*message));
+    return answer(Json(nullptr));
+  }
+
+  if (call.command == "ui_error") {
+    auto message = argument<std::string>(call, "message", kernel::read_string);
+    if (!message) return answer(std::unexpected(message.error()));
+    ui_error(*message);
+    return answer(Json(nullptr));
+  }
+
+  return false;
 }
 
 void page_message(const actor::Actor& actor, std::string_view webview,

@@ -65,11 +65,17 @@ class Ipc {
   // The actor, once setup has started it; calls that need it fail until then.
   void set_actor(actor::Actor actor);
 
-  // On the main thread, where the transport delivers calls. Answers exactly
-  // once: before returning, except "dispatch", which answers when the actor
-  // has run its turn. A dispatch reaches the actor before this returns, so
-  // the front end's commands keep the order in which it sent them.
+  // On the main thread, where the transport delivers calls: the permission
+  // check, then the event subscription commands, then `handle`. Answers
+  // exactly once: before returning, except "dispatch", which answers when the
+  // actor has run its turn.
   void invoke(Call call, Respond respond);
+
+  // The host's own four commands, for a call that has passed the permission
+  // check. False, with `respond` untouched, for any other name. A dispatch
+  // reaches the actor before this returns, so the front end's commands keep
+  // the order in which it sent them.
+  bool handle(Call call, Respond& respond);
 
   EventSubscriptions& events() { return events_; }
 

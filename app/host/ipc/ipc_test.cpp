@@ -205,6 +205,17 @@ TEST_F(IpcTest, UiErrorIsCutAndCannotForgeLines) {
   EXPECT_EQ(lines[1], "ERROR ui: boom\\n2026-01-01T00:00:00.000000Z  INFO x: y");
 }
 
+TEST_F(IpcTest, CommandTableHoldsOnlyTheFourCommands) {
+  ipc->set_actor(actor);
+  bool answered = false;
+  Respond respond = [&](Answer) { answered = true; };
+  for (const char* name : {"Snapshot", "snapshot ", "plugin:event|listen", "page-message"})
+    EXPECT_FALSE(ipc->handle(Call{name, Json::object(), "shell", kFrontEnd}, respond)) << name;
+  EXPECT_FALSE(answered);
+  EXPECT_TRUE(ipc->handle(Call{"snapshot", Json::object(), "shell", kFrontEnd}, respond));
+  EXPECT_TRUE(answered);
+}
+
 TEST_F(IpcTest, EventSubscriptions) {
   auto first = call("plugin:event|listen", {{"event", "vardeko://ui"}, {"handler", 4}});
   auto second = call("plugin:event|listen", {{"event", "vardeko://ui"}, {"handler", 9}});
