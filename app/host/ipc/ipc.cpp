@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/host/logging/logger.h"
+#include "core/app/ui_command.h"
 #include "core/app/view.h"
 #include "core/kernel/text.h"
 
@@ -43,11 +44,8 @@ kernel::Uuid random_uuid() {
   return out;
 }
 
-Ipc::Ipc(std::shared_ptr<permissions::Authority> authority, ReadUiCommand read_ui_command,
-         NewUuid new_uuid)
-    : authority_(std::move(authority)),
-      read_ui_command_(std::move(read_ui_command)),
-      new_uuid_(std::move(new_uuid)) {}
+Ipc::Ipc(std::shared_ptr<permissions::Authority> authority, NewUuid new_uuid)
+    : authority_(std::move(authority)), new_uuid_(std::move(new_uuid)) {}
 
 void Ipc::set_actor(actor::Actor actor) {
   std::lock_guard lock(mutex_);
@@ -98,12 +96,12 @@ bool Ipc::handle(Call call, Respond& respond) {
   if (call.command == "dispatch") {
     auto actor = this->actor();
     if (!actor) return answer(std::unexpected(missing_actor()));
-    auto convert = argument<ConvertCommand>(call, "command", read_ui_command_);
-    if (!convert) return answer(std::unexpected(convert.error()));
+    auto command = argument<app::UiCommand>(call, "command", app::UiCommand::from_command);
+    if (!command) return answer(std::unexpected(command.error()));
     // Both ids are made for every call; only account creation uses them.
     auto id = kernel::AccountId::from_uuid(new_uuid_());
     kernel::ProfileId profile(new_uuid_());
-    actor->request((*convert)(std::move(id), profile),
+    actor->request(std::move(*command).into_command(std::move(id), profile),
                    [respond](std::expected<void, kernel::AppError> verdict) {
                      if (verdict)
                        respond(Json(nullptr));

@@ -46,21 +46,14 @@ using Answer = std::expected<Json, Json>;
 // the transport brings the answer to the page.
 using Respond = std::function<void(Answer)>;
 
-// Reads the front end's command and returns its conversion, which takes the
-// new account id and profile minted for the call.
-using ConvertCommand =
-    std::function<vardeko_core::app::Command(vardeko_core::kernel::AccountId,
-                                             vardeko_core::kernel::ProfileId)>;
-using ReadUiCommand = std::function<vardeko_core::kernel::Read<ConvertCommand>(const Json&)>;
-
 // A fresh random (version 4) UUID.
 using NewUuid = std::function<vardeko_core::kernel::Uuid()>;
 vardeko_core::kernel::Uuid random_uuid();
 
 class Ipc {
  public:
-  Ipc(std::shared_ptr<permissions::Authority> authority, ReadUiCommand read_ui_command,
-      NewUuid new_uuid = random_uuid);
+  explicit Ipc(std::shared_ptr<permissions::Authority> authority,
+               NewUuid new_uuid = random_uuid);
 
   // The actor, once setup has started it; calls that need it fail until then.
   void set_actor(actor::Actor actor);
@@ -83,7 +76,6 @@ class Ipc {
   std::optional<actor::Actor> actor() const;
 
   std::shared_ptr<permissions::Authority> authority_;
-  ReadUiCommand read_ui_command_;
   NewUuid new_uuid_;
   EventSubscriptions events_;
   mutable std::mutex mutex_;

@@ -18,36 +18,12 @@ using Lines = std::vector<std::string>;
 
 constexpr const char* kFrontEnd = "vardeko://localhost/index.html";
 
-// A stand-in for the front end's command format: {"type":"rename","id","name"}
-// and {"type":"setIdle","minutes"}; anything else does not read.
-kernel::Read<ConvertCommand> read_test_command(const Json& value) {
-  if (!value.is_object() || !value.contains("type")) return std::unexpected("missing field `type`");
-  std::string type = value["type"].is_string() ? value["type"].get<std::string>() : "";
-  if (type == "rename") {
-    std::string id = value.value("id", ""), name = value.value("name", "");
-    return ConvertCommand([id, name](kernel::AccountId, kernel::ProfileId) {
-      return app::Command{vardeko_core::accounts::Cmd{
-          vardeko_core::accounts::cmd::Rename{kernel::AccountId(id), name}}};
-    });
-  }
-  if (type == "setIdle") {
-    std::uint32_t minutes = value.value("minutes", 0u);
-    return ConvertCommand([minutes](kernel::AccountId, kernel::ProfileId) {
-      vardeko_core::security::LockSettings settings;
-      settings.idle_minutes = minutes;
-      return app::Command{
-          vardeko_core::security::Cmd{vardeko_core::security::cmd::SetSettings{settings}}};
-    });
-  }
-  return std::unexpected(fmt::format("unknown variant `{}`", type));
-}
-
 class IpcTest : public ::testing::Test {
  protected:
   IpcTest() {
     auto authority = permissions::Authority::create(security_policy::builtin_capabilities());
     ipc = std::make_unique<Ipc>(std::make_shared<permissions::Authority>(std::move(*authority)),
-                                read_test_command, [this] {
+                                [this] {
                                   kernel::Uuid u{};
                                   u[15] = static_cast<std::uint8_t>(++uuids);
                                   return u;
@@ -93,7 +69,7 @@ TEST_F(IpcTest, RefusedCallsDoNothing) {
       {"Snapshot", "shell", kFrontEnd},
   };
   for (const Case& c : cases) {
-    auto answer = call(c.command, {{"message", "x"}, {"command", {{"type", "setIdle"}}}},
+    auto answer = call(c.command, {{"message", "x"}, {"command", {{"type", "lock"}}}},
                        c.webview, c.page);
     ASSERT_TRUE(answer) << c.command;
     EXPECT_EQ(*answer, std::unexpected(Json(fmt::format("{} not allowed on this page", c.command))));
@@ -103,37 +79,47 @@ TEST_F(IpcTest, RefusedCallsDoNothing) {
   EXPECT_EQ(actor.snapshot().rev, 0u);
 }
 
+Json rename(const std::string& id, const std::string& name) {
+  return {{"command", {{"type", "renameAccount"}, {"id", id}, {"name", name}}}};
+}
+
 TEST_F(IpcTest, DispatchAnswersTheVerdictAndKeepsSendingOrder) {
   ipc->set_actor(actor);
   fakes::LogCapture logs;
-  auto accepted = call("dispatch", {{"command", {{"type", "setIdle"}, {"minutes", 5}}}});
-  EXPECT_EQ(accepted, Answer(Json(nullptr)));
+  Json create = {{"command", {{"type", "createAccount"}, {"recipe", "zalo"}, {"name", "Lan"}}}};
+  EXPECT_EQ(call("dispatch", create), Answer(Json(nullptr)));
+  EXPECT_EQ(call("dispatch", create), Answer(Json(nullptr)));
+  // Each creation got its own fresh account id and profile.
+  auto accounts = actor.snapshot().accounts.accounts;
+  ASSERT_EQ(accounts.size(), 2u);
+  EXPECT_EQ(accounts[0].id.str(), "00000000000000000000000000000001");
+  EXPECT_EQ(accounts[0].profile.hyphenated(), "00000000-0000-0000-0000-000000000002");
+  EXPECT_EQ(accounts[1].id.str(), "00000000000000000000000000000003");
+  EXPECT_EQ(accounts[1].profile.hyphenated(), "00000000-0000-0000-0000-000000000004");
 
-  auto refused = call("dispatch", {{"command", {{"type", "rename"}, {"id", "ghost"}, {"name", "A"}}}});
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(*refused, std::unexpected(Json::parse(R"({"code":"account_not_found"})")));
+  auto refused = call("dispatch", rename("ghost", "A"));
+  EXPECT_EQ(refused, Answer(std::unexpected(Json::parse(R"({"code":"account_not_found"})"))));
   EXPECT_EQ(logs.count("INFO vardeko_lib::actor: command rejected error=AccountNotFound"), 1u);
 
   // Several calls in a row reach the actor in the order they were sent, even
   // though their answers come later.
   std::vector<Answer> answers;
-  for (std::uint32_t minutes : {7u, 8u, 9u})
-    ipc->invoke(Call{"dispatch", {{"command", {{"type", "setIdle"}, {"minutes", minutes}}}}, "shell",
-                     kFrontEnd},
+  for (const char* name : {"A", "B", "C"})
+    ipc->invoke(Call{"dispatch", rename(accounts[0].id.str(), name), "shell", kFrontEnd},
                 [&](Answer a) { answers.push_back(std::move(a)); });
   EXPECT_TRUE(answers.empty());
   runtime.run_until_idle();
-  EXPECT_EQ(answers.size(), 3u);
-  EXPECT_EQ(actor.snapshot().security.settings.idle_minutes, 9u);
-  // Fresh ids for every call that read: two per call.
-  EXPECT_EQ(uuids, 2 * 5);
+  EXPECT_EQ(answers, std::vector<Answer>(3, Answer(Json(nullptr))));
+  EXPECT_EQ(actor.snapshot().accounts.accounts[0].name, "C");
 }
 
 TEST_F(IpcTest, DispatchWithACommandThatDoesNotReadMakesNoIds) {
   ipc->set_actor(actor);
   auto answer = call("dispatch", {{"command", {{"type", "fly"}}}});
-  EXPECT_EQ(answer, Answer(std::unexpected(Json(
-                        "invalid args `command` for command `dispatch`: unknown variant `fly`"))));
+  ASSERT_TRUE(answer && !answer->has_value());
+  EXPECT_TRUE(answer->error().get<std::string>().starts_with(
+      "invalid args `command` for command `dispatch`: unknown variant `fly`, expected one of "))
+      << answer->error();
   answer = call("dispatch", Json::object());
   EXPECT_EQ(answer, Answer(std::unexpected(Json("invalid args `command` for command `dispatch`: "
                                                 "command dispatch missing required key command"))));
@@ -143,7 +129,7 @@ TEST_F(IpcTest, DispatchWithACommandThatDoesNotReadMakesNoIds) {
 
 TEST_F(IpcTest, ActorNotYetRunning) {
   for (const char* command : {"dispatch", "snapshot"}) {
-    auto answer = call(command, {{"command", {{"type", "setIdle"}}}});
+    auto answer = call(command, {{"command", {{"type", "lock"}}}});
     ASSERT_TRUE(answer && !answer->has_value()) << command;
   }
   // Reports from the front end do not need it.
@@ -152,7 +138,7 @@ TEST_F(IpcTest, ActorNotYetRunning) {
 
 TEST_F(IpcTest, SnapshotIsTheWholeView) {
   ipc->set_actor(actor);
-  call("dispatch", {{"command", {{"type", "setIdle"}, {"minutes", 3}}}});
+  call("dispatch", {{"command", {{"type", "createAccount"}, {"recipe", "zalo"}, {"name", "Lan"}}}});
   auto answer = call("snapshot", Json::object());
   ASSERT_TRUE(answer && answer->has_value());
   EXPECT_EQ(**answer, app::to_json(actor.snapshot()));
