@@ -115,6 +115,10 @@ std::expected<void, AppError> ServiceWebviews::create(const WebviewSpec& spec, P
   return {};
 }
 
+std::expected<void, AppError> ServiceWebviews::create(const WebviewSpec& spec, actor::Inbox inbox) {
+  return create(spec, [inbox](vardeko_core::app::Command command) { inbox.send(std::move(command)); });
+}
+
 std::optional<std::string> ServiceWebviews::webview(const AccountId& account) const {
   auto label = labels_->get(account);
   if (!label || !shell_->exists(*label)) return std::nullopt;

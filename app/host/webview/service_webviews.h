@@ -6,6 +6,7 @@
 #include <expected>
 #include <string>
 
+#include "app/host/desktop/webviews.h"
 #include "app/host/webview/labels.h"
 #include "app/host/webview/view_shell.h"
 #include "core/app/effect.h"
@@ -21,7 +22,7 @@ using vardeko_core::kernel::Rect;
 // 1), positions rounded, everything within the range of an int.
 Placement placement(const Rect& rect);
 
-class ServiceWebviews {
+class ServiceWebviews final : public desktop::WebviewHost {
  public:
   explicit ServiceWebviews(ViewShell& shell, AccountLabels& labels = AccountLabels::global())
       : shell_(&shell), labels_(&labels) {}
@@ -31,17 +32,20 @@ class ServiceWebviews {
   // the failure is taken down again, so no stray page keeps reporting for the
   // account.
   std::expected<void, AppError> create(const WebviewSpec& spec, PostCommand post);
+  // The page's reports go to the actor through the inbox.
+  std::expected<void, AppError> create(const WebviewSpec& spec, actor::Inbox inbox) override;
 
-  void show(const AccountId& account);
-  void hide(const AccountId& account);
-  void destroy(const AccountId& account);
-  void reload(const AccountId& account);
-  void focus_window(const AccountId& account);
+  void show(const AccountId& account) override;
+  void hide(const AccountId& account) override;
+  void destroy(const AccountId& account) override;
+  void reload(const AccountId& account) override;
+  void focus_window(const AccountId& account) override;
   // Moves every account web view of the main window; detached ones and
   // popups stay.
-  void set_bounds(const Rect& rect);
-  void set_zoom(const AccountId& account, std::uint16_t percent);
-  void find(const AccountId& account, const std::string& query, bool backwards);
+  void set_bounds(const Rect& rect) override;
+  void set_zoom(const AccountId& account, std::uint16_t percent) override;
+  void find(const AccountId& account, const std::string& query, bool backwards) override;
+  // Hands a system notification's click to the page that sent it.
   void notification_clicked(const AccountId& account, const std::string& tag);
 
   // The label of the account's live web view, if it has one.

@@ -16,3 +16,8 @@ if(VARDEKO_NODE)
   add_test(NAME webview.page_script
            COMMAND "${VARDEKO_NODE}" --test "${_webview_dir}/scripts/page_script.test.mjs")
 endif()
+
+# The web views themselves live on GTK and WebKitGTK, in the platform layer's
+# per-profile web contexts.
+pkg_check_modules(WEBVIEW_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+target_link_libraries(vardeko_lib PUBLIC PkgConfig::WEBVIEW_DEPS vardeko_platform)

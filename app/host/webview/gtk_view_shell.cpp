@@ -1,0 +1,442 @@
+#include "app/host/webview/gtk_view_shell.h"
+
+#include "app/host/logging/logger.h"
+#include "app/host/webview/downloads.h"
+#include "app/host/webview/media_policy.h"
+#include "app/host/webview/page_scripts.h"
+#include "platform/system.h"
+#include "platform/webview_configuration.h"
+
+namespace vardeko_lib::webview {
+
+using vardeko_core::app::Command;
+using vardeko_core::kernel::AccountId;
+
+struct GtkViewShell::View {
+  std::string label;
+  ViewRequest request;
+  WebKitWebView* web_view = nullptr;  // our own reference
+  GtkWidget* window = nullptr;        // the detached window, when there is one
+  std::optional<vardeko_platform::ProxyCredentials> proxy_credentials;
+  bool has_proxy = false;
+  std::weak_ptr<GtkViewShell*> shell;
+};
+
+namespace {
+
+constexpr std::string_view kTarget = "vardeko_lib::webview_host";
+constexpr int kDetachedWidth = 1000, kDetachedHeight = 760;
+constexpr int kDetachedMinWidth = 480, kDetachedMinHeight = 400;
+constexpr const char* kDownloadsWatched = "vardeko-downloads-watched";
+constexpr const char* kDownloadFailed = "vardeko-download-failed";
+
+using View = GtkViewShell::View;
+
+std::unexpected<std::string> no_view() { return std::unexpected(std::string("webview not found")); }
+
+// One text per process: every service web view and popup shows the same agent.
+WebKitSettings* service_settings() {
+  static WebKitSettings* settings = [] {
+    WebKitSettings* s = webkit_settings_new();
+    webkit_settings_set_user_agent(s, vardeko_platform::user_agent().c_str());
+    // Calls need the microphone and camera; whether a page gets them is the
+    // account's media policy.
+    webkit_settings_set_enable_media_stream(s, TRUE);
+    webkit_settings_set_enable_webrtc(s, TRUE);
+    return s;
+  }();
+  return settings;
+}
+
+void add_script(WebKitUserContentManager* manager, std::string_view source,
+                WebKitUserContentInjectedFrames frames) {
+  const std::string text(source);
+  WebKitUserScript* script = webkit_user_script_new(
+      text.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+void post(const View* view, Command command) {
+  if (view->request.post) view->request.post(std::move(command));
+}
+
+// ---- Handlers of a service web view ----------------------------------------
+
+void on_title(WebKitWebView* web_view, GParamSpec*, gpointer data) {
+  const auto* view = static_cast<const View*>(data);
+  const char* title = webkit_web_view_get_title(web_view);
+  post(view, vardeko_core::unread::Cmd{
+                 vardeko_core::unread::cmd::TitleChanged{view->request.account, title ? title : ""}});
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  const auto* view = static_cast<const View*>(data);
+  namespace sessions = vardeko_core::sessions;
+  if (event == WEBKIT_LOAD_STARTED) {
+    post(view, sessions::Cmd{sessions::cmd::LoadStarted{view->request.account}});
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    post(view, sessions::Cmd{sessions::cmd::LoadFinished{view->request.account}});
+  }
+}
+
+// WebKit's own error page would run the host's scripts in a page of no service.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError*, gpointer) {
+  return TRUE;
+}
+
+void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const auto* view = static_cast<const View*>(data);
+  namespace sessions = vardeko_core::sessions;
+  post(view, sessions::Cmd{sessions::cmd::Terminated{view->request.account}});
+}
+
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
+  const auto* view = static_cast<const View*>(data);
+  bool media = false;
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* user_media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    media = webkit_user_media_permission_is_for_audio_device(user_media) ||
+            webkit_user_media_permission_is_for_video_device(user_media);
+  }
+  switch (answer_permission(view->request.media, media)) {
+    case PermissionAnswer::Grant: webkit_permission_request_allow(request); return TRUE;
+    case PermissionAnswer::Deny: webkit_permission_request_deny(request); return TRUE;
+    case PermissionAnswer::EngineDefault: return FALSE;
+  }
+  return FALSE;
+}
+
+// What the page cannot show is saved, as a browser would.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (webkit_response_policy_decision_is_mime_type_supported(response)) return FALSE;
+  webkit_policy_decision_download(decision);
+  return TRUE;
+}
+
+void on_popup_ready(WebKitWebView*, gpointer window) { gtk_widget_show_all(GTK_WIDGET(window)); }
+void on_popup_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
+
+GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gpointer data) {
+  const auto* view = static_cast<const View*>(data);
+  auto shell = view->shell.lock();
+  if (!shell) return nullptr;
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  const GtkShellHooks* hooks = (*shell)->hooks();
+  auto window_spec = open_popup(view->request.recipe, view->request.start_url,
+                                view->request.account, uri ? uri : "", hooks->open_outside);
+  if (!window_spec) return nullptr;
+
+  // The engine loads the target into the new view itself; it shares the
+  // page's context, and so its data store and proxy.
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  auto* popup = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", web_view,
+                                             "user-content-manager", manager, "settings",
+                                             service_settings(), nullptr));
+  g_object_unref(manager);
+  if (!popup) {
+    logging::log(logging::Level::Warn, kTarget, "popup window failed",
+                 {{"error", "web view not created"}});
+    return nullptr;
+  }
+  if (view->has_proxy) {
+    vardeko_platform::answer_proxy_authentication(popup, view->proxy_credentials);
+  }
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_set_name(window, window_spec->label.c_str());
+  gtk_window_set_title(GTK_WINDOW(window), window_spec->title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), 800, 640);
+  if (WebKitWindowProperties* properties = webkit_web_view_get_window_properties(popup)) {
+    GdkRectangle geometry{};
+    webkit_window_properties_get_geometry(properties, &geometry);
+    if (geometry.width > 0 && geometry.height > 0) {
+      gtk_window_set_default_size(GTK_WINDOW(window), geometry.width, geometry.height);
+    }
+  }
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(popup));
+  g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), window);
+  g_signal_connect(popup, "close", G_CALLBACK(on_popup_close), window);
+  return GTK_WIDGET(popup);
+}
+
+// ---- Downloads, per web context ----------------------------------------------
+
+using Folder = std::function<std::optional<std::filesystem::path>()>;
+
+gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer data) {
+  const auto* folder = static_cast<const Folder*>(data);
+  std::optional<std::filesystem::path> dir = *folder ? (*folder)() : std::nullopt;
+  const auto path = download_path(dir, suggested ? suggested : "");
+  gchar* uri = g_filename_to_uri(std::filesystem::absolute(path).c_str(), nullptr, nullptr);
+  if (uri) webkit_download_set_destination(download, uri);
+  g_free(uri);
+  logging::log(logging::Level::Info, kTarget, "download started", {});
+  return TRUE;
+}
+
+void on_download_failed(WebKitDownload* download, GError*, gpointer) {
+  g_object_set_data(G_OBJECT(download), kDownloadFailed, GINT_TO_POINTER(1));
+}
+
+void on_download_finished(WebKitDownload* download, gpointer) {
+  const bool success = g_object_get_data(G_OBJECT(download), kDownloadFailed) == nullptr;
+  logging::log(logging::Level::Info, kTarget, "download finished",
+               {{"success", success ? "true" : "false"}});
+}
+
+void free_folder(gpointer data, GClosure*) { delete static_cast<Folder*>(data); }
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  const auto* folder = static_cast<const Folder*>(data);
+  g_signal_connect_data(download, "decide-destination", G_CALLBACK(on_decide_destination),
+                        new Folder(*folder), free_folder, GConnectFlags{});
+  g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), nullptr);
+}
+
+// A context serves every view of its profile, popups included; it is watched once.
+void watch_downloads(WebKitWebContext* context, const Folder& folder) {
+  if (g_object_get_data(G_OBJECT(context), kDownloadsWatched)) return;
+  g_object_set_data(G_OBJECT(context), kDownloadsWatched, GINT_TO_POINTER(1));
+  g_signal_connect_data(context, "download-started", G_CALLBACK(on_download_started),
+                        new Folder(folder), free_folder, GConnectFlags{});
+}
+
+// ---- The detached window ---------------------------------------------------
+
+gboolean on_detached_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  const auto* view = static_cast<const View*>(data);
+  namespace sessions = vardeko_core::sessions;
+  post(view, sessions::Cmd{sessions::cmd::Attach{view->request.account}});
+  return FALSE;  // the window goes; the core brings the account back into "main"
+}
+
+}  // namespace
+
+// ---- GtkViewShell ------------------------------------------------------------
+
+GtkViewShell::GtkViewShell(GtkShellHooks hooks)
+    : hooks_(std::make_shared<GtkShellHooks>(std::move(hooks))),
+      self_(std::make_shared<GtkViewShell*>(this)) {}
+
+GtkViewShell::~GtkViewShell() {
+  self_.reset();
+  auto views = std::move(views_);
+  for (auto& [label, view] : views) {
+    g_signal_handlers_disconnect_by_data(view->web_view, view.get());
+    if (view->window) g_signal_handlers_disconnect_by_data(view->window, view.get());
+    gtk_widget_destroy(view->window ? view->window : GTK_WIDGET(view->web_view));
+    g_object_unref(view->web_view);
+  }
+}
+
+GtkViewShell::View* GtkViewShell::find(const std::string& label) const {
+  auto it = views_.find(label);
+  return it == views_.end() ? nullptr : it->second.get();
+}
+
+WebKitWebView* GtkViewShell::view(const std::string& label) const {
+  const View* v = find(label);
+  return v ? v->web_view : nullptr;
+}
+
+Outcome GtkViewShell::add_capability(permissions::Capability capability) {
+  if (!hooks_->add_capability) return std::unexpected("no permission table");
+  return hooks_->add_capability(std::move(capability));
+}
+
+std::expected<std::optional<std::string>, std::string> GtkViewShell::proxy_password(
+    const AccountId& account) {
+  if (!hooks_->read_secret) return std::unexpected("no keychain");
+  return hooks_->read_secret(account.str());
+}
+
+namespace {
+
+// A view is dropped from the table when its widget goes, whoever destroyed it
+// (our close, or the user closing its detached window).
+void on_view_destroyed(GtkWidget* widget, gpointer data) {
+  auto* view = static_cast<View*>(data);
+  g_signal_handlers_disconnect_by_data(widget, view);
+  if (auto shell = view->shell.lock()) (*shell)->forget(view->label);
+}
+
+}  // namespace
+
+void GtkViewShell::forget(const std::string& label) {
+  auto it = views_.find(label);
+  if (it == views_.end()) return;
+  std::unique_ptr<View> view = std::move(it->second);
+  views_.erase(it);
+  g_signal_handlers_disconnect_by_data(view->web_view, view.get());
+  if (view->window) g_signal_handlers_disconnect_by_data(view->window, view.get());
+  g_object_unref(view->web_view);
+}
+
+Outcome GtkViewShell::build(const ViewRequest& request) {
+  auto config = vardeko_platform::webview_configuration(hooks_->data_folder, request.profile.bytes(),
+                                                        request.proxy);
+  if (!config) return std::unexpected(config.error());
+
+  auto view = std::make_unique<View>();
+  view->label = request.label;
+  view->request = request;
+  view->shell = self_;
+  view->has_proxy = request.proxy.has_value();
+  view->proxy_credentials = config->http_proxy_credentials;
+
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                                config->context.get(), "user-content-manager",
+                                                manager, "settings", service_settings(), nullptr));
+  g_object_unref(manager);
+  if (!web_view) return std::unexpected("web view not created");
+  view->web_view = WEBKIT_WEB_VIEW(g_object_ref_sink(web_view));
+
+  // The IPC bootstrap first: the page script uses it; then the account's own
+  // script, then the page script, so the custom script comes first in the
+  // main frame.
+  if (hooks_->attach_ipc) hooks_->attach_ipc(web_view, request.label);
+  if (request.main_frame_script) {
+    add_script(manager, *request.main_frame_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  }
+  g_signal_connect(web_view, "permission-request", G_CALLBACK(on_permission_request), view.get());
+  add_script(manager, page_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  if (view->has_proxy) {
+    vardeko_platform::answer_proxy_authentication(web_view, view->proxy_credentials);
+  }
+
+  g_signal_connect(web_view, "notify::title", G_CALLBACK(on_title), view.get());
+  g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), view.get());
+  g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), view.get());
+  g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_terminated), view.get());
+  g_signal_connect(web_view, "create", G_CALLBACK(on_create), view.get());
+  g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), view.get());
+  watch_downloads(config->context.get(), hooks_->downloads_folder);
+  g_signal_connect(web_view, "destroy", G_CALLBACK(on_view_destroyed), view.get());
+
+  webkit_web_view_load_uri(web_view, request.url.c_str());
+  views_.insert_or_assign(request.label, std::move(view));
+  return {};
+}
+
+Outcome GtkViewShell::place_detached(const std::string& label, const std::string& window_label,
+                                     const std::string& title) {
+  View* view = find(label);
+  if (!view) return no_view();
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_set_name(window, window_label.c_str());
+  gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), kDetachedWidth, kDetachedHeight);
+  GdkGeometry hints{};
+  hints.min_width = kDetachedMinWidth;
+  hints.min_height = kDetachedMinHeight;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view->web_view));
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_detached_delete), view);
+  view->window = window;
+  gtk_widget_show_all(window);
+  return {};
+}
+
+Outcome GtkViewShell::place_in_main(const std::string& label, const Placement& placement) {
+  View* view = find(label);
+  if (!view) return no_view();
+  GtkFixed* layer = hooks_->account_layer ? hooks_->account_layer() : nullptr;
+  if (!layer) return std::unexpected("main window missing");
+  GtkWidget* widget = GTK_WIDGET(view->web_view);
+  gtk_widget_set_size_request(widget, placement.width, placement.height);
+  gtk_fixed_put(layer, widget, placement.x, placement.y);
+  gtk_widget_show(widget);
+  return {};
+}
+
+void GtkViewShell::discard(const std::string& label) {
+  View* view = find(label);
+  if (!view) return;
+  // The destroy handler forgets the view.
+  gtk_widget_destroy(view->window ? view->window : GTK_WIDGET(view->web_view));
+}
+
+bool GtkViewShell::exists(const std::string& label) { return find(label) != nullptr; }
+
+Outcome GtkViewShell::show_and_focus(const std::string& label) {
+  View* view = find(label);
+  if (!view) return no_view();
+  gtk_widget_show(GTK_WIDGET(view->web_view));
+  gtk_widget_grab_focus(GTK_WIDGET(view->web_view));
+  return {};
+}
+
+Outcome GtkViewShell::hide(const std::string& label) {
+  View* view = find(label);
+  if (!view) return no_view();
+  gtk_widget_hide(GTK_WIDGET(view->web_view));
+  return {};
+}
+
+Outcome GtkViewShell::reload(const std::string& label) {
+  View* view = find(label);
+  if (!view) return no_view();
+  webkit_web_view_reload(view->web_view);
+  return {};
+}
+
+Outcome GtkViewShell::set_zoom(const std::string& label, double factor) {
+  View* view = find(label);
+  if (!view) return no_view();
+  webkit_web_view_set_zoom_level(view->web_view, factor);
+  return {};
+}
+
+Outcome GtkViewShell::focus_window(const std::string& label) {
+  View* view = find(label);
+  if (!view) return no_view();
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view->web_view));
+  if (!GTK_IS_WINDOW(top)) return std::unexpected("webview has no window");
+  gtk_window_deiconify(GTK_WINDOW(top));
+  gtk_widget_show(top);
+  gtk_window_present(GTK_WINDOW(top));
+  return {};
+}
+
+Outcome GtkViewShell::evaluate(const std::string& label, const std::string& script) {
+  View* view = find(label);
+  if (!view) return no_view();
+  webkit_web_view_evaluate_javascript(view->web_view, script.c_str(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+  return {};
+}
+
+Outcome GtkViewShell::close(const std::string& label) {
+  if (!find(label)) return no_view();
+  discard(label);
+  return {};
+}
+
+std::vector<std::string> GtkViewShell::labels_in_main() {
+  std::vector<std::string> labels;
+  for (const auto& [label, view] : views_) {
+    if (!view->window && gtk_widget_get_parent(GTK_WIDGET(view->web_view))) labels.push_back(label);
+  }
+  return labels;
+}
+
+Outcome GtkViewShell::move(const std::string& label, const Placement& placement) {
+  View* view = find(label);
+  if (!view) return no_view();
+  GtkWidget* widget = GTK_WIDGET(view->web_view);
+  GtkWidget* parent = gtk_widget_get_parent(widget);
+  if (!GTK_IS_FIXED(parent)) return std::unexpected("webview is not in the main window");
+  gtk_widget_set_size_request(widget, placement.width, placement.height);
+  gtk_fixed_move(GTK_FIXED(parent), widget, placement.x, placement.y);
+  return {};
+}
+
+}  // namespace vardeko_lib::webview

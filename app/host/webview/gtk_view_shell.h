@@ -1,0 +1,88 @@
+#pragma once
+// The service web views on GTK and WebKitGTK: each in its profile's web context
+// (data store and proxy), with the IPC bootstrap, the account's main-frame
+// script and the page script, and handlers that report title, loads and crashes
+// to the core, send new windows to a popup or the system's handler and save
+// downloads in the Downloads folder. Main thread only.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "app/host/webview/popups.h"
+#include "app/host/webview/view_shell.h"
+
+namespace vardeko_lib::webview {
+
+struct GtkShellHooks {
+  // Where the accounts' web views go in the main window; null when the main
+  // window is missing.
+  std::function<GtkFixed*()> account_layer;
+  // Puts the IPC bootstrap (all frames) and the script message handler into
+  // the web view's content manager, with the label its calls are judged by.
+  // Called before any other script is added.
+  std::function<void(WebKitWebView* view, const std::string& label)> attach_ipc;
+  // The permission table's run-time grants.
+  std::function<Outcome(permissions::Capability)> add_capability;
+  // The keychain read of a proxy password.
+  std::function<std::expected<std::optional<std::string>, std::string>(const std::string& key)>
+      read_secret;
+  // The system's default handler, for links that leave the application.
+  OpenOutside open_outside;
+  // The user's Downloads folder, when there is one.
+  std::function<std::optional<std::filesystem::path>()> downloads_folder;
+  // The application's data folder, which holds the profiles' stores.
+  std::filesystem::path data_folder;
+};
+
+class GtkViewShell final : public ViewShell {
+ public:
+  explicit GtkViewShell(GtkShellHooks hooks);
+  ~GtkViewShell() override;
+  GtkViewShell(const GtkViewShell&) = delete;
+  GtkViewShell& operator=(const GtkViewShell&) = delete;
+
+  Outcome add_capability(permissions::Capability capability) override;
+  std::expected<std::optional<std::string>, std::string> proxy_password(
+      const vardeko_core::kernel::AccountId& account) override;
+  Outcome build(const ViewRequest& request) override;
+  Outcome place_detached(const std::string& label, const std::string& window_label,
+                         const std::string& title) override;
+  Outcome place_in_main(const std::string& label, const Placement& placement) override;
+  void discard(const std::string& label) override;
+  bool exists(const std::string& label) override;
+  Outcome show_and_focus(const std::string& label) override;
+  Outcome hide(const std::string& label) override;
+  Outcome reload(const std::string& label) override;
+  Outcome set_zoom(const std::string& label, double factor) override;
+  Outcome focus_window(const std::string& label) override;
+  Outcome evaluate(const std::string& label, const std::string& script) override;
+  Outcome close(const std::string& label) override;
+  std::vector<std::string> labels_in_main() override;
+  Outcome move(const std::string& label, const Placement& placement) override;
+
+  // The web view of a label, for tests and the IPC layer; null when none.
+  WebKitWebView* view(const std::string& label) const;
+
+  struct View;
+  // For the signal handlers.
+  const GtkShellHooks* hooks() const { return hooks_.get(); }
+  // Drops a view whose widget is gone.
+  void forget(const std::string& label);
+
+ private:
+  View* find(const std::string& label) const;
+
+  std::shared_ptr<GtkShellHooks> hooks_;
+  std::unordered_map<std::string, std::unique_ptr<View>> views_;
+  // Alive as long as this object: signal handlers check it before using it.
+  std::shared_ptr<GtkViewShell*> self_;
+};
+
+}  // namespace vardeko_lib::webview
