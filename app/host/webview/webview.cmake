@@ -21,3 +21,19 @@ endif()
 # per-profile web contexts.
 pkg_check_modules(WEBVIEW_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
 target_link_libraries(vardeko_lib PUBLIC PkgConfig::WEBVIEW_DEPS vardeko_platform)
+
+# The web views on a display: Xvfb, a session bus and a keyring, with a
+# temporary home, run twice on one data folder so that the second run sees
+# what the first one stored.
+add_executable(vardeko_webview_gui_tests "${_webview_dir}/gui_tests/service_pages.cpp")
+target_link_libraries(vardeko_webview_gui_tests PRIVATE vardeko_lib vardeko_lib_fakes GTest::gtest)
+target_compile_options(vardeko_webview_gui_tests PRIVATE ${VARDEKO_WARNINGS})
+add_test(NAME webview.gui
+  COMMAND "${PROJECT_SOURCE_DIR}/platform/tests/run_session.sh" sh -c
+          "\"$0\" --gtest_filter=-*Restart* && VARDEKO_GUI_SECOND_RUN=1 \"$0\" --gtest_filter=*Restart*"
+          $<TARGET_FILE:vardeko_webview_gui_tests>)
+set_tests_properties(webview.gui PROPERTIES
+  LABELS "gui;session"
+  SKIP_RETURN_CODE 77
+  TIMEOUT 300
+  ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${_webview_dir}/gui_tests/ubsan.supp;VARDEKO_SCREENSHOT=${CMAKE_CURRENT_BINARY_DIR}/webview-two-accounts.png")

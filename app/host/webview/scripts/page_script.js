@@ -5,6 +5,14 @@
 (function () {
   'use strict';
   if (window.__vardekoRuntime) return;
+  // A window that a service page opened (an in-app popup) is no service page.
+  // The engine gives it its opener's scripts and message handler, so it would
+  // otherwise speak for the account: it installs nothing.
+  try {
+    if (window.top.opener) return;
+  } catch (e) {
+    // No access to the top window: treat it as a service page's frame.
+  }
   window.__vardekoRuntime = true;
 
   var isTop = window.top === window;

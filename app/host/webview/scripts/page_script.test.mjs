@@ -164,6 +164,20 @@ test('installs once and beats only in the top frame', () => {
   assert.equal(child.document.body.children.length, 0);
 });
 
+test('a window opened by a page, and its frames, install nothing', () => {
+  const popup = frame();
+  popup.w.opener = {};
+  popup.run();
+  const child = frame({ parent: popup });
+  child.run();
+  for (const f of [popup, child]) {
+    assert.equal(f.w.__vardekoRuntime, undefined);
+    assert.equal(Object.getOwnPropertyDescriptor(f.w, 'Notification'), undefined);
+    assert.equal(f.timers.length, 0);
+    assert.deepEqual(f.sent, []);
+  }
+});
+
 test('a notification is sent under the frame key, not the page tag', () => {
   const top = frame();
   top.run();

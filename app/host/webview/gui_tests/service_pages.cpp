@@ -1,0 +1,598 @@
+// Service web views on a real display (Xvfb): a local HTTP server stands in for
+// a messaging service, and the host's service web views load it in their own
+// data stores, report title and loads, send the page's notifications and
+// heartbeat through the IPC transport, open popups and links, save downloads,
+// and reach the page through HTTP and SOCKS5 proxies.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/host/fakes/log_capture.h"
+#include "app/host/webview/gtk_view_shell.h"
+#include "app/host/webview/service_webviews.h"
+#include "core/kernel/json.h"
+#include "core/recipes/recipe.h"
+#include "platform/secrets.h"
+#include "platform/tests/session_support.h"
+
+namespace vardeko_lib::webview {
+namespace {
+
+namespace fs = std::filesystem;
+using vardeko_core::app::Command;
+using vardeko_core::kernel::Json;
+using vardeko_core::kernel::ProfileId;
+using vardeko_platform::testing::run_for;
+using vardeko_platform::testing::run_until;
+
+// ---- The stand-in service --------------------------------------------------
+
+struct Request {
+  std::string path;
+  std::string query;
+  std::string cookie;
+};
+
+class Service {
+ public:
+  Service() {
+    server_ = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(server_, nullptr, &Service::handle, this, nullptr);
+    GError* error = nullptr;
+    if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+      ADD_FAILURE() << error->message;
+      g_error_free(error);
+      return;
+    }
+    GSList* uris = soup_server_get_uris(server_);
+    port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  }
+  ~Service() { g_object_unref(server_); }
+
+  std::string url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  }
+  std::vector<Request> requests;
+
+ private:
+  static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
+                     gpointer self) {
+    auto* service = static_cast<Service*>(self);
+    SoupMessageHeaders* in = soup_server_message_get_request_headers(msg);
+    const char* cookie = soup_message_headers_get_one(in, "Cookie");
+    GUri* uri = soup_server_message_get_uri(msg);
+    const char* query = g_uri_get_query(uri);
+    service->requests.push_back({path, query ? query : "", cookie ? cookie : ""});
+
+    SoupMessageHeaders* out = soup_server_message_get_response_headers(msg);
+    std::string body;
+    std::string type = "text/html; charset=utf-8";
+    const std::string p = path;
+    if (p == "/chat") {
+      body =
+          "<!doctype html><html><head><title>(3) Chat</title></head><body>"
+          "<iframe src='/frame'></iframe><script>"
+          "window.addEventListener('load', function () {"
+          "  new Notification('Lan', { body: 'xin ch\\u00e0o', tag: 'own' });"
+          "});</script></body></html>";
+    } else if (p == "/frame") {
+      body = "<!doctype html><title>frame</title><script>new Notification('Khung');</script>";
+    } else if (p == "/cookie/set") {
+      soup_message_headers_append(out, "Set-Cookie",
+                                  ("who=" + std::string(query ? query : "") +
+                                   "; Max-Age=86400; Path=/")
+                                      .c_str());
+      body = "<!doctype html><title>set</title>";
+    } else if (p == "/cookie/show") {
+      body = "<!doctype html><title>cookie:" + std::string(cookie ? cookie : "none") + "</title>";
+    } else if (p == "/file") {
+      soup_message_headers_append(out, "Content-Disposition", "attachment; filename=\"note.txt\"");
+      type = "application/octet-stream";
+      body = "xin chao";
+    } else {
+      body = "<!doctype html><title>page " + p + "</title>";
+    }
+    soup_server_message_set_status(msg, 200, nullptr);
+    soup_server_message_set_response(msg, type.c_str(), SOUP_MEMORY_COPY, body.data(), body.size());
+  }
+
+  SoupServer* server_ = nullptr;
+  int port_ = 0;
+};
+
+// ---- The host around the web views -----------------------------------------
+
+// Stands in for the shell's IPC transport: a page-side invoke over the script
+// message handler "vardeko", each call recorded with the calling view's label.
+constexpr const char* kBootstrap = R"JS(
+(function () {
+  if (window.__vardeko) return;
+  var handler = window.webkit.messageHandlers.vardeko;
+  Object.defineProperty(window, '__vardeko', {
+    value: Object.freeze({
+      invoke: function (cmd, args) { return handler.postMessage({ cmd: cmd, args: args }); },
+    }),
+  });
+})();
+)JS";
+
+struct PageCall {
+  std::string label;
+  std::string page;
+  Json call;
+};
+
+struct Harness;
+
+struct Attachment {
+  Harness* harness;
+  std::string label;
+  WebKitWebView* view;
+};
+
+struct Harness {
+  Harness() {
+    std::string pattern = (fs::temp_directory_path() / "vardeko-gui-XXXXXX").string();
+    root = mkdtemp(pattern.data());
+    downloads = root / "Downloads";
+    fs::create_directories(downloads);
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 1024, 700);
+    layer = GTK_FIXED(gtk_fixed_new());
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(layer));
+    gtk_widget_show_all(window);
+
+    GtkShellHooks hooks;
+    hooks.account_layer = [this] { return layer; };
+    hooks.attach_ipc = [this](WebKitWebView* view, const std::string& label) { attach(view, label); };
+    hooks.add_capability = [this](permissions::Capability c) -> Outcome {
+      grants.push_back(c.identifier);
+      return {};
+    };
+    hooks.read_secret = [](const std::string& key) { return vardeko_platform::secrets::get(key); };
+    hooks.open_outside = [this](const std::string& url) -> Outcome {
+      opened.push_back(url);
+      return {};
+    };
+    hooks.downloads_folder = [this]() -> std::optional<fs::path> { return downloads; };
+    hooks.data_folder = data_folder();
+    shell = std::make_unique<GtkViewShell>(std::move(hooks));
+    hosts = std::make_unique<ServiceWebviews>(*shell, labels);
+  }
+  ~Harness() {
+    hosts.reset();
+    shell.reset();
+    gtk_widget_destroy(window);
+    run_for(std::chrono::milliseconds(50));
+    fs::remove_all(root);
+  }
+
+  // Kept across the two runs of the restart test, like the application's own.
+  static fs::path data_folder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return fs::path(data ? data : "/tmp") / "vardeko-gui-profiles";
+  }
+
+  static void on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                         gpointer data) {
+    auto* at = static_cast<Attachment*>(data);
+    char* json = jsc_value_to_json(value, 0);
+    const char* page = webkit_web_view_get_uri(at->view);
+    at->harness->calls.push_back({at->label, page ? page : "", Json::parse(json ? json : "null")});
+    g_free(json);
+    JSCValue* null = jsc_value_new_null(jsc_value_get_context(value));
+    webkit_script_message_reply_return_value(reply, null);
+    g_object_unref(null);
+  }
+
+  void attach(WebKitWebView* view, const std::string& label) {
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+    WebKitUserScript* script =
+        webkit_user_script_new(kBootstrap, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, "vardeko",
+                                                                          nullptr);
+    g_signal_connect_data(manager, "script-message-with-reply-received::vardeko",
+                          G_CALLBACK(on_message), new Attachment{this, label, view},
+                          [](gpointer data, GClosure*) { delete static_cast<Attachment*>(data); },
+                          GConnectFlags{});
+  }
+
+  WebviewSpec spec(const std::string& account, const std::string& url, std::uint8_t profile) {
+    WebviewSpec s;
+    s.account = AccountId(account);
+    s.recipe = *catalog.find("custom");
+    s.url = url;
+    vardeko_core::kernel::Uuid bytes{};
+    bytes.fill(profile);
+    s.profile = ProfileId(bytes);
+    s.rect = {0, 0, 1024, 700};
+    s.visible = true;
+    return s;
+  }
+
+  void create(const WebviewSpec& s) {
+    auto created = hosts->create(s, [this](Command c) { commands.push_back(std::move(c)); });
+    ASSERT_TRUE(created) << created.error().text();
+  }
+
+  // The titles the account's page reported, in order.
+  std::vector<std::string> titles(const std::string& account) const {
+    std::vector<std::string> out;
+    for (const auto& c : commands) {
+      if (const auto* unread = std::get_if<vardeko_core::unread::Cmd>(&c)) {
+        const auto& changed = std::get<vardeko_core::unread::cmd::TitleChanged>(*unread);
+        if (changed.id.str() == account) out.push_back(changed.title);
+      }
+    }
+    return out;
+  }
+  bool saw_title(const std::string& account, const std::string& title) const {
+    auto all = titles(account);
+    return std::find(all.begin(), all.end(), title) != all.end();
+  }
+  bool wait_title(const std::string& account, const std::string& title) {
+    return run_until([&] { return saw_title(account, title); });
+  }
+
+  // The page messages of the account's views.
+  std::vector<Json> messages(const std::string& account) const {
+    std::vector<Json> out;
+    for (const auto& c : calls) {
+      auto id = AccountId::from_webview_label(c.label);
+      if (id && id->str() == account && c.call.value("cmd", "") == "page_message") {
+        out.push_back(c.call["args"]["message"]);
+      }
+    }
+    return out;
+  }
+  std::size_t count_type(const std::string& account, const std::string& type) const {
+    std::size_t n = 0;
+    for (const auto& m : messages(account)) n += m.value("type", "") == type;
+    return n;
+  }
+
+  void evaluate(const std::string& account, const std::string& script) {
+    auto label = hosts->webview(AccountId(account));
+    ASSERT_TRUE(label);
+    webkit_web_view_evaluate_javascript(shell->view(*label), script.c_str(), -1, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+
+  vardeko_core::recipes::Catalog catalog = vardeko_core::recipes::Catalog::builtin();
+  fs::path root, downloads;
+  GtkWidget* window = nullptr;
+  GtkFixed* layer = nullptr;
+  std::vector<Command> commands;
+  std::vector<PageCall> calls;
+  std::vector<std::string> opened;
+  std::vector<std::string> grants;
+  AccountLabels labels;
+  std::unique_ptr<GtkViewShell> shell;
+  std::unique_ptr<ServiceWebviews> hosts;
+};
+
+class ServicePages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (gdk_display_get_default() == nullptr) GTEST_SKIP() << "no display: run through run_session.sh";
+    host = std::make_unique<Harness>();
+  }
+  void TearDown() override { host.reset(); }
+
+  Service service;
+  std::unique_ptr<Harness> host;
+};
+
+// ---- Tests ---------------------------------------------------------------
+
+TEST_F(ServicePages, TitleLoadsNotificationsAndHeartbeatReachTheHost) {
+  host->create(host->spec("a1", service.url("/chat"), 1));
+  ASSERT_TRUE(host->wait_title("a1", "(3) Chat"));
+  ASSERT_TRUE(run_until([&] { return host->count_type("a1", "notify") >= 2; }));
+  EXPECT_EQ(host->grants, std::vector<std::string>{"page-a1"});
+
+  auto messages = host->messages("a1");
+  EXPECT_EQ(messages.front(), Json({{"type", "heartbeat"}}));
+  EXPECT_EQ(host->count_type("a1", "heartbeat"), 1u);  // the frame sends none
+  std::vector<Json> notes;
+  for (auto& m : messages) {
+    if (m["type"] == "notify") notes.push_back(m);
+  }
+  // The frame's key and the top frame's differ, and the page's own tag is not sent.
+  const Json top = notes[0]["title"] == "Lan" ? notes[0] : notes[1];
+  const Json frame = notes[0]["title"] == "Lan" ? notes[1] : notes[0];
+  EXPECT_EQ(nlohmann::json(top),
+            nlohmann::json({{"type", "notify"}, {"title", "Lan"}, {"body", "xin chào"}, {"tag", "n1"}}));
+  EXPECT_EQ(frame["title"], "Khung");
+  EXPECT_NE(frame["tag"], "n1");
+  for (const auto& c : host->calls) EXPECT_EQ(c.page, service.url("/chat"));
+
+  namespace sessions = vardeko_core::sessions;
+  auto has = [&](auto kind) {
+    for (const auto& c : host->commands) {
+      if (const auto* s = std::get_if<sessions::Cmd>(&c); s && std::holds_alternative<decltype(kind)>(*s)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(has(sessions::cmd::LoadStarted{}));
+  EXPECT_TRUE(run_until([&] { return has(sessions::cmd::LoadFinished{}); }));
+
+  // A click on the system notification reaches the page's own handler.
+  host->evaluate("a1", "document.title = 'waiting'; new Notification('x').onclick = function () {"
+                       " document.title = 'clicked'; };");
+  ASSERT_TRUE(run_until([&] { return host->count_type("a1", "notify") >= 3; }));
+  host->hosts->notification_clicked(AccountId("a1"), host->messages("a1").back()["tag"]);
+  EXPECT_TRUE(host->wait_title("a1", "clicked"));
+}
+
+TEST_F(ServicePages, AFailedLoadShowsNoErrorPageThatRunsOurScripts) {
+  // Nothing listens on the discard port.
+  host->create(host->spec("e1", "http://127.0.0.1:9/", 2));
+  namespace sessions = vardeko_core::sessions;
+  ASSERT_TRUE(run_until([&] {
+    for (const auto& c : host->commands) {
+      if (const auto* s = std::get_if<sessions::Cmd>(&c);
+          s && std::holds_alternative<sessions::cmd::LoadFinished>(*s)) {
+        return true;
+      }
+    }
+    return false;
+  }));
+  run_for(std::chrono::milliseconds(500));
+  // What is left in the view after the failure is an empty document; a call
+  // from it is judged by that address, never by the service's.
+  for (const auto& c : host->calls) EXPECT_EQ(c.page, "about:blank");
+}
+
+TEST_F(ServicePages, EachAccountKeepsItsOwnCookies) {
+  host->create(host->spec("c1", service.url("/cookie/set?c1"), 3));
+  ASSERT_TRUE(host->wait_title("c1", "set"));
+  host->create(host->spec("c2", service.url("/cookie/show"), 4));
+  ASSERT_TRUE(host->wait_title("c2", "cookie:none"));
+  host->evaluate("c1", "location = '/cookie/show'");
+  EXPECT_TRUE(host->wait_title("c1", "cookie:who=c1"));
+}
+
+// Second run of the process, on the same data folder: the first run's cookie
+// is still in the account's store.
+TEST_F(ServicePages, CookiesSurviveARestart) {
+  if (!std::getenv("VARDEKO_GUI_SECOND_RUN")) GTEST_SKIP() << "runs in the second process";
+  host->create(host->spec("c1", service.url("/cookie/show"), 3));
+  EXPECT_TRUE(host->wait_title("c1", "cookie:who=c1"));
+}
+
+TEST_F(ServicePages, NewWindowsGoToAPopupTheSystemOrNowhere) {
+  fakes::LogCapture log;
+  host->create(host->spec("p1", service.url("/start"), 5));
+  ASSERT_TRUE(host->wait_title("p1", "page /start"));
+  host->evaluate("p1", "window.open('/inside'); window.open('https://example.org/x');"
+                       "window.open('file:///etc/passwd');");
+  ASSERT_TRUE(run_until([&] {
+    for (const auto& r : service.requests) {
+      if (r.path == "/inside") return !host->opened.empty();
+    }
+    return false;
+  }));
+  run_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(host->opened, std::vector<std::string>{"https://example.org/x"});
+  EXPECT_EQ(log.count("link not opened scheme=file"), 1u);
+
+  // The popup is a window of its own, titled with the target's host, with no
+  // label of an account: its page sends nothing.
+  GtkWindow* popup = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next) {
+    if (std::string(gtk_widget_get_name(GTK_WIDGET(l->data))).starts_with("popup-p1-")) {
+      popup = GTK_WINDOW(l->data);
+    }
+  }
+  g_list_free(toplevels);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_STREQ(gtk_window_get_title(popup), "127.0.0.1");
+  auto* page = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(popup)));
+  EXPECT_STREQ(webkit_web_view_get_uri(page), service.url("/inside").c_str());
+  // The engine gives a popup its opener's scripts; the page script stays out.
+  webkit_web_view_evaluate_javascript(
+      page, "document.title = 'runtime:' + typeof window.__vardekoRuntime",
+      -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  auto title = [&] {
+    const char* t = webkit_web_view_get_title(page);
+    return std::string(t ? t : "");
+  };
+  EXPECT_TRUE(run_until([&] { return title().starts_with("runtime:"); }, std::chrono::seconds(5)));
+  EXPECT_EQ(title(), "runtime:undefined");
+  // Only the opener sent anything: its one heartbeat.
+  EXPECT_EQ(host->messages("p1"), std::vector<Json>{Json({{"type", "heartbeat"}})});
+  gtk_widget_destroy(GTK_WIDGET(popup));
+}
+
+TEST_F(ServicePages, DownloadsLandInTheFolderWithoutReplacingEarlierOnes) {
+  fakes::LogCapture log;
+  host->create(host->spec("d1", service.url("/start"), 6));
+  ASSERT_TRUE(host->wait_title("d1", "page /start"));
+  host->evaluate("d1", "location = '/file'");
+  ASSERT_TRUE(run_until([&] { return log.count("download finished success=true") >= 1; }));
+  host->evaluate("d1", "location = '/file'");
+  ASSERT_TRUE(run_until([&] { return log.count("download finished success=true") >= 2; }));
+  EXPECT_TRUE(fs::exists(host->downloads / "note.txt"));
+  EXPECT_TRUE(fs::exists(host->downloads / "note (1).txt"));
+  std::ifstream copy(host->downloads / "note (1).txt");
+  std::string text((std::istreambuf_iterator<char>(copy)), {});
+  EXPECT_EQ(text, "xin chao");
+}
+
+TEST_F(ServicePages, DestroyedAndFailedViewsStopReporting) {
+  host->create(host->spec("x1", service.url("/chat"), 7));
+  ASSERT_TRUE(host->wait_title("x1", "(3) Chat"));
+  host->hosts->destroy(AccountId("x1"));
+  EXPECT_EQ(host->hosts->webview(AccountId("x1")), std::nullopt);
+
+  // Attached with no main window: the creation fails and leaves no view behind.
+  GtkShellHooks broken;
+  broken.data_folder = Harness::data_folder();
+  broken.account_layer = [] { return static_cast<GtkFixed*>(nullptr); };
+  GtkViewShell shell(std::move(broken));
+  AccountLabels labels;
+  ServiceWebviews hosts(shell, labels);
+  auto created = hosts.create(host->spec("x2", service.url("/chat"), 8), [](Command) {});
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.error().detail, "main window missing");
+  EXPECT_EQ(shell.view(*labels.get(AccountId("x2"))), nullptr);
+}
+
+// Writes a proxy's configuration, starts it and stops it at the end.
+class Proxy {
+ public:
+  Proxy(const std::string& program, std::vector<std::string> args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &pid_,
+                       &error)) {
+      ADD_FAILURE() << error->message;
+      g_error_free(error);
+    }
+  }
+  ~Proxy() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      g_spawn_close_pid(pid_);
+    }
+  }
+
+ private:
+  GPid pid_ = 0;
+};
+
+int free_port() {
+  GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+  GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
+  g_socket_bind(socket, address, TRUE, nullptr);
+  GSocketAddress* bound = g_socket_get_local_address(socket, nullptr);
+  int port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+  g_object_unref(bound);
+  g_object_unref(address);
+  g_object_unref(loopback);
+  g_object_unref(socket);
+  return port;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+bool listening(int port) {
+  GSocketClient* client = g_socket_client_new();
+  GSocketConnection* connection =
+      g_socket_client_connect_to_host(client, "127.0.0.1", port, nullptr, nullptr);
+  if (connection) g_object_unref(connection);
+  g_object_unref(client);
+  return connection != nullptr;
+}
+
+TEST_F(ServicePages, HttpProxyWithTheKeychainPassword) {
+  const char* tinyproxy = "/usr/bin/tinyproxy";
+  if (!fs::exists(tinyproxy)) GTEST_SKIP() << "tinyproxy is not installed";
+  const int port = free_port();
+  const fs::path log_file = host->root / "tinyproxy.log";
+  const fs::path conf = host->root / "tinyproxy.conf";
+  std::ofstream(conf) << "Port " << port << "\nListen 127.0.0.1\nTimeout 60\nLogFile \"" << log_file.string()
+                      << "\"\nLogLevel Info\nMaxClients 20\nAllow 127.0.0.1\nBasicAuth lan mat-khau\n"
+                      ;
+  Proxy proxy(tinyproxy, {"-d", "-c", conf.string()});
+  ASSERT_TRUE(run_until([&] { return listening(port); }));
+
+  auto stored = vardeko_platform::secrets::set("h1", "mat-khau");
+  ASSERT_TRUE(stored) << stored.error();
+  auto s = host->spec("h1", service.url("/via-http-proxy"), 9);
+  s.proxy = vardeko_core::accounts::Proxy{vardeko_core::accounts::ProxyKind::Http, "127.0.0.1",
+                                          static_cast<std::uint16_t>(port), "lan", true};
+  host->create(s);
+  EXPECT_TRUE(host->wait_title("h1", "page /via-http-proxy"));
+  EXPECT_NE(read_file(log_file).find("/via-http-proxy"), std::string::npos) << read_file(log_file);
+  (void)vardeko_platform::secrets::remove("h1");
+}
+
+TEST_F(ServicePages, Socks5Proxy) {
+  const char* danted = "/usr/sbin/danted";
+  if (!fs::exists(danted)) GTEST_SKIP() << "dante-server is not installed";
+  const int port = free_port();
+  const fs::path log_file = host->root / "danted.log";
+  const fs::path conf = host->root / "danted.conf";
+  std::ofstream(conf) << "logoutput: " << log_file.string() << "\n"
+                      << "internal: 127.0.0.1 port = " << port << "\n"
+                      << "external: 127.0.0.1\n"
+                      << "clientmethod: none\nsocksmethod: none\n"
+                      << "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 log: connect }\n"
+                      << "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 log: connect }\n";
+  Proxy proxy(danted, {"-f", conf.string(), "-p", (host->root / "danted.pid").string()});
+  ASSERT_TRUE(run_until([&] { return listening(port); }));
+
+  auto s = host->spec("s1", service.url("/via-socks"), 10);
+  s.proxy = vardeko_core::accounts::Proxy{vardeko_core::accounts::ProxyKind::Socks5, "127.0.0.1",
+                                          static_cast<std::uint16_t>(port), std::nullopt, false};
+  host->create(s);
+  EXPECT_TRUE(host->wait_title("s1", "page /via-socks"));
+  EXPECT_NE(read_file(log_file).find("connect"), std::string::npos) << read_file(log_file);
+}
+
+// Two accounts in the window, the second one visible; the picture goes where
+// VARDEKO_SCREENSHOT says, for a person to look at.
+TEST_F(ServicePages, TwoAccountsOneVisible) {
+  auto first = host->spec("v1", service.url("/chat"), 11);
+  first.visible = false;
+  host->create(first);
+  auto second = host->spec("v2", service.url("/screen"), 12);
+  second.rect = {40, 30, 900, 600};
+  host->create(second);
+  ASSERT_TRUE(host->wait_title("v1", "(3) Chat"));
+  ASSERT_TRUE(host->wait_title("v2", "page /screen"));
+  host->evaluate("v2", "document.body.innerHTML = '<h1>Tài khoản thứ hai</h1><p>(3) Chat ẩn phía sau</p>';");
+  run_for(std::chrono::milliseconds(800));
+  auto v1 = host->shell->view(*host->hosts->webview(AccountId("v1")));
+  auto v2 = host->shell->view(*host->hosts->webview(AccountId("v2")));
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(v1)));
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(v2)));
+  GtkAllocation box;
+  gtk_widget_get_allocation(GTK_WIDGET(v2), &box);
+  EXPECT_EQ(box.x, 40);
+  EXPECT_EQ(box.width, 900);
+
+  if (const char* path = std::getenv("VARDEKO_SCREENSHOT")) {
+    GdkWindow* window = gtk_widget_get_window(host->window);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+                                                 gdk_window_get_height(window));
+    ASSERT_NE(shot, nullptr);
+    EXPECT_TRUE(gdk_pixbuf_save(shot, path, "png", nullptr, nullptr));
+    g_object_unref(shot);
+  }
+}
+
+}  // namespace
+}  // namespace vardeko_lib::webview
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  gtk_init_check(&argc, &argv);
+  return RUN_ALL_TESTS();
+}
