@@ -19,5 +19,7 @@ export default defineConfig({
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/test/setup.ts"],
     restoreMocks: true,
+    // The whole suite runs beside the C++ tests on a busy machine: allow slow renders.
+    testTimeout: 30_000,
   },
 });
