@@ -1,3 +1,3 @@
 #include "app/host/run.h"
 
-int main() { return vardeko_lib::run::run(); }
+int main(int argc, char** argv) { return vardeko_lib::run::run(argc, argv); }

@@ -1,9 +1,17 @@
 #include "app/host/run.h"
 
+#include <glib-unix.h>
+#include <gtk/gtk.h>
 #include <pthread.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+
+#include "app/host/logging/init.h"
+#include "app/host/logging/logger.h"
+#include "app/host/setup.h"
+#include "app/host/shell/application.h"
 
 namespace vardeko_lib::run {
 
@@ -36,21 +44,90 @@ std::expected<std::expected<AppContext, std::string>, std::string> on_context_th
   return std::move(*job.result);
 }
 
-int run() {
+namespace {
+
+void on_activate(GApplication*, gpointer data) {
+  auto& app = *static_cast<shell::Application*>(data);
+  if (app.set_up) {
+    // A second launch activates the running instance; GTK does not hand its
+    // arguments over (only the program's path is ever passed to GTK).
+    on_second_instance(app, {}, {});
+    return;
+  }
+  app.set_up = true;
+  if (auto done = setup::setup(app); !done) {
+    std::string message = "Failed to setup app: " + done.error();
+    if (logging::current() != nullptr) {
+      logging::fatal_error_hook(message);
+    } else {
+      std::fprintf(stderr, "%s\n", message.c_str());
+    }
+    app.exiting = true;
+    app.exit_code = 1;
+    g_application_quit(G_APPLICATION(app.gtk));
+  }
+}
+
+// SIGINT and SIGTERM end the application the same way as its quit item.
+gboolean on_stop_signal(gpointer data) {
+  static_cast<shell::Application*>(data)->request_exit(0);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+void on_second_instance(shell::Application& app, const std::vector<std::string>&,
+                        const std::string&) {
+  logging::log(logging::Level::Info, "vardeko_lib::run", "second launch: revealing the window");
+  app.reveal();
+}
+
+void on_run_event(shell::Application& app, RunEvent event) {
+  switch (event) {
+    case RunEvent::ExitRequested:
+      // The exit is never prevented: it proceeds once the actor has
+      // acknowledged, the wait has run out, or when there is no actor yet.
+      if (app.actor) app.actor->shutdown_blocking();
+      break;
+    case RunEvent::Reopen:
+      app.reveal();
+      break;
+  }
+}
+
+int run(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
   auto context = on_context_thread(inner);
   if (!context) {
     std::fprintf(stderr, "%s\n", context.error().c_str());
-    return 101;
+    std::abort();
   }
   if (!*context) {
     std::fprintf(stderr, "the application context failed while it was being created: %s\n",
                  context->error().c_str());
     return 101;
   }
-  // The desktop shell takes over from here once it is built in.
-  std::fprintf(stderr, "%s %s: this build has no desktop shell\n",
-               (*context)->package.name.c_str(), config::kVersion.data());
-  return 1;
+
+  auto app = std::make_unique<shell::Application>(std::move(**context), std::move(args));
+  g_set_prgname(app->context.config.executable_name.c_str());
+  g_set_application_name(app->context.config.product_name.c_str());
+  // Unique by default: a second launch activates this instance and ends.
+  app->gtk = gtk_application_new(app->context.config.identifier.c_str(),
+                                 G_APPLICATION_DEFAULT_FLAGS);
+  g_signal_connect(app->gtk, "activate", G_CALLBACK(&on_activate), app.get());
+  shell::menu::set_click_sink(app.get());
+  guint stop_int = g_unix_signal_add(SIGINT, &on_stop_signal, app.get());
+  guint stop_term = g_unix_signal_add(SIGTERM, &on_stop_signal, app.get());
+
+  // GTK refuses arguments it does not know, "--autostart" among them; they
+  // were read above.
+  char* gtk_argv[] = {argv[0], nullptr};
+  int status = g_application_run(G_APPLICATION(app->gtk), 1, gtk_argv);
+  if (app->exiting) status = app->exit_code;
+  g_source_remove(stop_int);
+  g_source_remove(stop_term);
+  app->shut_down();
+  return status;
 }
 
 }  // namespace vardeko_lib::run

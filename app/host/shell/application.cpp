@@ -1,0 +1,136 @@
+#include "app/host/shell/application.h"
+
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+
+#include "app/host/run.h"
+#include "core/app/ui_command.h"
+
+namespace vardeko_lib::shell {
+
+namespace {
+
+// The front end's command, converted once the call's new ids are minted.
+vardeko_core::kernel::Read<ipc::ConvertCommand> read_ui_command(const vardeko_core::kernel::Json& value) {
+  auto command = vardeko_core::app::UiCommand::from_command(value);
+  if (!command) return std::unexpected(command.error());
+  auto shared = std::make_shared<vardeko_core::app::UiCommand>(std::move(*command));
+  return ipc::ConvertCommand(
+      [shared](vardeko_core::kernel::AccountId id, vardeko_core::kernel::ProfileId profile) {
+        return std::move(*shared).into_command(std::move(id), profile);
+      });
+}
+
+}  // namespace
+
+bool autostarted(const std::vector<std::string>& args) {
+  return std::ranges::any_of(args, [](const std::string& a) { return a == kAutostartArgument; });
+}
+
+Application::Application(AppContext ctx, std::vector<std::string> arguments)
+    : context(std::move(ctx)),
+      args(std::move(arguments)),
+      ipc(context.permissions, read_ui_command),
+      paths(context.config.identifier) {}
+
+Application::~Application() {
+  menu::set_click_sink(nullptr);
+  main.close();
+}
+
+desktop::App Application::desktop() {
+  return desktop::App{
+      .main = &main,
+      .runtime = runtime.get(),
+      .windows = window.get(),
+      .tray = tray ? static_cast<desktop::Tray*>(tray.get()) : &no_tray_,
+      .webviews = &webviews,
+      .stores = stores.get(),
+      .opener = &opener,
+      .system = &system,
+      .info = &info,
+  };
+}
+
+void Application::request_exit(int code) {
+  if (exiting) return;
+  exiting = true;
+  exit_code = code;
+  run::on_run_event(*this, run::RunEvent::ExitRequested);
+  g_application_quit(G_APPLICATION(gtk));
+}
+
+void Application::shut_down() {
+  if (actor) actor->stop();
+  runtime.reset();
+  main.close();
+  tray.reset();
+  window.reset();
+  if (gtk != nullptr) g_object_unref(gtk);
+  gtk = nullptr;
+}
+
+void Application::send_action(UiAction action) {
+  if (window) window->send_action(action);
+}
+
+void Application::reveal() {
+  if (window) window->reveal();
+}
+
+void Application::post(vardeko_core::app::MenuCmd cmd) {
+  // Before setup has registered the actor there is nobody to take it.
+  if (actor) actor->inbox().send(vardeko_core::app::command::Menu{std::move(cmd)});
+}
+
+void Application::clicked(std::string_view id) { menu::on_event(*this, id); }
+
+void Application::standard(menu::Standard which) {
+  if (!window) return;
+  GtkWindow* main_window = window->window();
+  GtkWidget* focus = gtk_window_get_focus(main_window);
+  auto edit = [focus](const char* command) {
+    if (focus != nullptr && WEBKIT_IS_WEB_VIEW(focus)) {
+      webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(focus), command);
+    }
+  };
+  switch (which) {
+    case menu::Standard::About:
+      gtk_show_about_dialog(main_window, "program-name", "Vardeko", nullptr);
+      break;
+    case menu::Standard::Hide:
+      gtk_widget_hide(GTK_WIDGET(main_window));
+      break;
+    case menu::Standard::HideOthers:
+      // Other applications' windows are not ours to hide on this desktop.
+      break;
+    case menu::Standard::ShowAll:
+      window->reveal();
+      break;
+    case menu::Standard::Quit:
+      request_exit(0);
+      break;
+    case menu::Standard::Undo: edit(WEBKIT_EDITING_COMMAND_UNDO); break;
+    case menu::Standard::Redo: edit(WEBKIT_EDITING_COMMAND_REDO); break;
+    case menu::Standard::Cut: edit(WEBKIT_EDITING_COMMAND_CUT); break;
+    case menu::Standard::Copy: edit(WEBKIT_EDITING_COMMAND_COPY); break;
+    case menu::Standard::Paste: edit(WEBKIT_EDITING_COMMAND_PASTE); break;
+    case menu::Standard::SelectAll: edit(WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
+    case menu::Standard::Minimize:
+      gtk_window_iconify(main_window);
+      break;
+    case menu::Standard::FullScreen: {
+      GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(main_window));
+      bool full = gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN);
+      if (full) {
+        gtk_window_unfullscreen(main_window);
+      } else {
+        gtk_window_fullscreen(main_window);
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace vardeko_lib::shell

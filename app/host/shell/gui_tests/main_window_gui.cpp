@@ -1,0 +1,289 @@
+// The main window with the real front end under Xvfb (run by session.sh): the
+// page comes from the embedded assets under the policy, reaches the host only
+// through the bootstrap, waits for the actor during start-up, receives events
+// and actions, and never leaves the application's origin.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/host/actor/actor.h"
+#include "app/host/context/app_context.h"
+#include "app/host/desktop/thread_runtime.h"
+#include "app/host/fakes/fake_desktop.h"
+#include "app/host/ipc/ipc.h"
+#include "app/host/shell/ipc_router.h"
+#include "app/host/shell/main_window.h"
+#include "app/host/shell/tray_icon.h"
+#include "core/app/core.h"
+#include "core/app/ui_command.h"
+#include "core/infra/json_store.h"
+#include "core/recipes/recipe.h"
+
+namespace vardeko_lib::shell {
+namespace {
+
+namespace kernel = vardeko_core::kernel;
+using namespace std::chrono_literals;
+
+GtkApplication* g_app = nullptr;
+
+// Runs the main loop until `done` holds or the time is up.
+bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
+  auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(2000);
+  }
+  return true;
+}
+
+void spin_for(std::chrono::milliseconds time) {
+  spin_until([] { return false; }, time);
+}
+
+kernel::Read<ipc::ConvertCommand> read_ui_command(const kernel::Json& value) {
+  auto command = vardeko_core::app::UiCommand::from_command(value);
+  if (!command) return std::unexpected(command.error());
+  auto shared = std::make_shared<vardeko_core::app::UiCommand>(std::move(*command));
+  return ipc::ConvertCommand([shared](kernel::AccountId id, kernel::ProfileId profile) {
+    return std::move(*shared).into_command(std::move(id), profile);
+  });
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  gchar* text = nullptr;
+  if (!g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) return {};
+  std::string out = text;
+  g_free(text);
+  return out;
+}
+
+class MainWindowGui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto built = run::inner();
+    ASSERT_TRUE(built.has_value());
+    context_.emplace(std::move(*built));
+    ipc_ = std::make_unique<ipc::Ipc>(context_->permissions, read_ui_command);
+    auto window = MainWindow::create(WindowSetup{
+        .app = g_app,
+        .main = &main_,
+        .assets = &assets_,
+        .router = &router_,
+        .events = &ipc_->events(),
+        .icon = context_->window_icon,
+        .app_id = "vn.vardeko.guitest",
+        .visible = true,
+    });
+    ASSERT_TRUE(window.has_value()) << window.error();
+    window_ = std::move(*window);
+    ASSERT_TRUE(spin_until([this] { return loaded(); })) << "the front end did not load";
+  }
+
+  void TearDown() override {
+    if (actor_) actor_->stop();
+    runtime_.reset();
+    window_.reset();
+    main_.close();
+  }
+
+  bool loaded() {
+    return !webkit_web_view_is_loading(window_->shell_view()) &&
+           js("return document.readyState") == R"("complete")";
+  }
+
+  // Starts the actor over a state file and lets the page's calls through.
+  void start_actor() {
+    desktop::App app = fake_.app(main_, *runtime_);
+    app.windows = window_.get();
+    auto catalog = std::make_shared<const vardeko_core::recipes::Catalog>(
+        vardeko_core::recipes::Catalog::builtin());
+    std::filesystem::create_directories(data_);
+    vardeko_core::app::Core core(vardeko_core::app::Persisted::make_default(), catalog);
+    actor_ = actor::Actor::start(app, std::move(core), store_);
+    ipc_->set_actor(*actor_);
+    router_.open([this](ipc::Call call, ipc::Respond respond) {
+      ipc_->invoke(std::move(call), std::move(respond));
+    });
+  }
+
+  // Runs an async function body in the page and gives its value as JSON, or
+  // "error: " and the message when it throws.
+  std::string js(const std::string& body) {
+    struct Result {
+      bool done = false;
+      std::string text;
+    } result;
+    webkit_web_view_call_async_javascript_function(
+        window_->shell_view(), body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr,
+        nullptr, nullptr,
+        [](GObject* view, GAsyncResult* res, gpointer data) {
+          auto* out = static_cast<Result*>(data);
+          GError* error = nullptr;
+          JSCValue* value =
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), res, &error);
+          if (value == nullptr) {
+            out->text = std::string("error: ") + (error != nullptr ? error->message : "?");
+            g_clear_error(&error);
+          } else {
+            char* json = jsc_value_to_json(value, 0);
+            out->text = json != nullptr ? json : "undefined";
+            g_free(json);
+            g_object_unref(value);
+          }
+          out->done = true;
+        },
+        &result);
+    if (!spin_until([&] { return result.done; })) return "timeout";
+    return result.text;
+  }
+
+  std::optional<AppContext> context_;
+  MainQueue main_;
+  assets::AssetProvider assets_{assets::embedded_bundle()};
+  IpcRouter router_;
+  std::unique_ptr<ipc::Ipc> ipc_;
+  std::unique_ptr<MainWindow> window_;
+  fakes::FakeDesktop fake_;
+  std::filesystem::path data_ = std::filesystem::path(g_get_user_data_dir()) /
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::shared_ptr<vardeko_core::infra::JsonStore> store_ =
+      std::make_shared<vardeko_core::infra::JsonStore>(data_);
+  std::unique_ptr<desktop::ThreadRuntime> runtime_ = std::make_unique<desktop::ThreadRuntime>();
+  std::optional<actor::Actor> actor_;
+};
+
+TEST_F(MainWindowGui, ServesTheFrontEndUnderItsPolicy) {
+  EXPECT_STREQ(webkit_web_view_get_uri(window_->shell_view()), "vardeko://localhost/index.html");
+  // The front end's module ran and drew into its root.
+  EXPECT_EQ(js("return document.getElementById('root').childElementCount > 0"), "true");
+  // An inline script is refused by the policy.
+  EXPECT_EQ(js(R"(
+    let violation = null;
+    document.addEventListener('securitypolicyviolation', e => { violation = e.violatedDirective; });
+    const s = document.createElement('script');
+    s.textContent = 'window.__inlineRan = true';
+    document.head.appendChild(s);
+    await new Promise(r => setTimeout(r, 100));
+    return [window.__inlineRan === undefined, violation];)"),
+            R"([true,"script-src-elem"])");
+  // The brand images come as SVG from the same origin.
+  EXPECT_EQ(js("const r = await fetch('/brand/vardeko-mark.svg'); "
+               "return [r.status, r.headers.get('content-type')]"),
+            R"([200,"image/svg+xml"])");
+}
+
+TEST_F(MainWindowGui, TheBootstrapCannotBeReplaced) {
+  EXPECT_EQ(js(R"(
+    try { window.__vardeko = null; } catch (e) {}
+    try { delete window.__vardeko; } catch (e) {}
+    try { window.__vardeko.invoke = null; } catch (e) {}
+    const d = Object.getOwnPropertyDescriptor(window, '__vardeko');
+    return [d.writable, d.configurable, typeof window.__vardeko.invoke];)"),
+            R"([false,false,"function"])");
+}
+
+TEST_F(MainWindowGui, CallsWaitForTheActorThenGetAnswersAndEvents) {
+  // The front end asked for its snapshot while there was no actor yet; that
+  // call and this one wait instead of failing.
+  EXPECT_EQ(js("window.__snap = window.__vardeko.invoke('snapshot', {}).then("
+               "  s => 'rev ' + typeof s.rev, e => 'failed ' + JSON.stringify(e)); return 1"),
+            "1");
+  spin_for(300ms);
+  EXPECT_EQ(js("return await Promise.race([window.__snap, "
+               "new Promise(r => setTimeout(() => r('waiting'), 50))])"),
+            R"("waiting")");
+  start_actor();
+  EXPECT_EQ(js("return await window.__snap"), R"("rev number")");
+
+  // A command of the front end changes the state on disk; a refused one
+  // answers with its error.
+  EXPECT_EQ(js("return await window.__vardeko.invoke('dispatch', "
+               "{command: {type: 'setSidebar', mode: 'full'}})"),
+            "null");
+  EXPECT_TRUE(spin_until([this] {
+    return read_file(store_->path()).find(R"("sidebar": "full")") != std::string::npos;
+  })) << read_file(store_->path());
+  EXPECT_EQ(js("try { await window.__vardeko.invoke('dispatch', "
+               "{command: {type: 'renameAccount', id: 'nobody', name: 'x'}}); return 'ok'; }"
+               " catch (e) { return e.code; }"),
+            R"("account_not_found")");
+
+  // The permission table refuses what the front end may not call.
+  EXPECT_EQ(js("try { await window.__vardeko.invoke('page_message', {message: {}}); return 'ran'; }"
+               " catch (e) { return e; }"),
+            R"("page_message not allowed on this page")");
+
+  // Actions and view messages reach the page's subscriptions.
+  EXPECT_EQ(js(R"(
+    window.__got = [];
+    const cb = window.__vardeko.callback(m => window.__got.push(m));
+    await window.__vardeko.invoke('plugin:event|listen', {event: 'vardeko://action', handler: cb});
+    return cb > 0;)"),
+            "true");
+  window_->send_action(UiAction::Palette);
+  ASSERT_TRUE(window_->emit("shell", "vardeko://action", R"({"action":"find"})").has_value());
+  EXPECT_FALSE(window_->emit("shell", "vardeko://action", "{not json").has_value());
+  EXPECT_FALSE(window_->emit("acct-x_1", "vardeko://action", "{}").has_value());
+  spin_until([this] { return js("return window.__got.length") == "2"; }, 5s);
+  EXPECT_EQ(js("return window.__got.map(m => [m.event, m.payload.action])"),
+            R"([["vardeko://action","palette"],["vardeko://action","find"]])");
+}
+
+TEST_F(MainWindowGui, NeverLeavesTheApplicationsOrigin) {
+  js("location.href = 'https://example.com/'; return 0");
+  spin_for(500ms);
+  js("window.open('https://example.com/popup'); return 0");
+  spin_for(300ms);
+  EXPECT_STREQ(webkit_web_view_get_uri(window_->shell_view()), "vardeko://localhost/index.html");
+  EXPECT_EQ(js("return typeof window.__vardeko.invoke"), R"("function")");
+  GList* windows = gtk_application_get_windows(g_app);
+  EXPECT_EQ(g_list_length(windows), 1u);
+}
+
+TEST_F(MainWindowGui, ClosingHidesAndRevealShowsAgain) {
+  GtkWindow* window = window_->window();
+  ASSERT_TRUE(spin_until([&] { return gtk_widget_get_visible(GTK_WIDGET(window)); }));
+  gtk_window_close(window);
+  ASSERT_TRUE(spin_until([&] { return !gtk_widget_get_visible(GTK_WIDGET(window)); }));
+  window_->reveal();
+  EXPECT_TRUE(spin_until([&] { return gtk_widget_get_visible(GTK_WIDGET(window)) != 0; }));
+  // The same page, not a new one.
+  EXPECT_EQ(js("return document.readyState"), R"("complete")");
+}
+
+TEST(TrayIconGui, ShowsTheTotalAndReplacesItsMenu) {
+  auto folder = std::filesystem::path(g_get_user_runtime_dir()) / "tray-test";
+  auto tray = tray::TrayIcon::create(folder);
+  ASSERT_TRUE(tray.has_value()) << tray.error();
+  EXPECT_TRUE(std::filesystem::exists(folder / "vardeko-tray.png"));
+  vardeko_core::app::TrayView view;
+  for (auto [total, label] : {std::pair<std::uint32_t, const char*>{7, "7"}, {100, "99+"}, {0, ""}}) {
+    view.total = total;
+    (*tray)->update(view);
+    EXPECT_EQ((*tray)->label(), label);
+  }
+  spin_for(100ms);
+}
+
+}  // namespace
+}  // namespace vardeko_lib::shell
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  vardeko_lib::shell::g_app =
+      gtk_application_new("vn.vardeko.guitest", G_APPLICATION_NON_UNIQUE);
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(vardeko_lib::shell::g_app), nullptr, &error)) {
+    std::fprintf(stderr, "cannot register the application: %s\n", error->message);
+    return 1;
+  }
+  int status = RUN_ALL_TESTS();
+  g_object_unref(vardeko_lib::shell::g_app);
+  return status;
+}

@@ -1,0 +1,58 @@
+#include "app/host/shell/ipc_router.h"
+
+#include <gtest/gtest.h>
+
+#include "app/host/shell/ipc_script.h"
+
+namespace vardeko_lib::shell {
+namespace {
+
+using vardeko_core::kernel::Json;
+
+class IpcRouterTest : public ::testing::Test {
+ protected:
+  // Sends one message; its answer as {"ok"/"err": value} text lands in answers_.
+  void send(std::string_view message, std::string_view label = "shell") {
+    auto index = answers_.size();
+    answers_.push_back("pending");
+    router_.receive(label, "vardeko://localhost/index.html", message, [this, index](ipc::Answer a) {
+      answers_[index] = ipc_answer(a.has_value(), a ? *a : a.error());
+    });
+  }
+
+  IpcRouter router_;
+  std::vector<std::string> calls_;
+  std::vector<std::string> answers_;
+};
+
+TEST_F(IpcRouterTest, BrokenMessagesAreAnsweredAtOnceWithAnError) {
+  for (std::string_view message : {"", "[", R"({"args":{}})", R"({"cmd":5})", "\"snapshot\""}) {
+    send(message);
+    EXPECT_TRUE(answers_.back().starts_with(R"({"err":"invalid IPC message: )"))
+        << message << " " << answers_.back();
+  }
+}
+
+TEST_F(IpcRouterTest, CallsWaitForTheHostAndKeepTheirOrder) {
+  send(R"({"cmd":"snapshot"})");
+  send(R"({"cmd":"dispatch","args":{"command":{"type":"x"}}})");
+  send(R"({"cmd":"ui_error","args":null})", "acct-a_1");
+  EXPECT_EQ(answers_, (std::vector<std::string>(3, "pending")));
+  router_.open([this](ipc::Call call, ipc::Respond respond) {
+    calls_.push_back(call.webview + " " + call.command + " " + call.page + " " +
+                     vardeko_core::kernel::dump(call.args));
+    respond(Json(call.command));
+  });
+  EXPECT_EQ(calls_, (std::vector<std::string>{
+                        "shell snapshot vardeko://localhost/index.html {}",
+                        R"(shell dispatch vardeko://localhost/index.html {"command":{"type":"x"}})",
+                        "acct-a_1 ui_error vardeko://localhost/index.html {}"}));
+  EXPECT_EQ(answers_, (std::vector<std::string>{R"({"ok":"snapshot"})", R"({"ok":"dispatch"})",
+                                                R"({"ok":"ui_error"})"}));
+  // Once open, calls go straight through.
+  send(R"({"cmd":"snapshot"})");
+  EXPECT_EQ(answers_.back(), R"({"ok":"snapshot"})");
+}
+
+}  // namespace
+}  // namespace vardeko_lib::shell

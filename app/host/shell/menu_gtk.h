@@ -1,0 +1,33 @@
+#pragma once
+// Draws menu entries as GTK menus: the menu bar with its accelerators and the
+// tray's menu. Every click, from a menu, its shortcut or the tray, reaches the
+// one click sink that start-up installs, exactly once.
+#include <gtk/gtk.h>
+
+#include <string_view>
+#include <vector>
+
+#include "app/host/shell/menu.h"
+
+namespace vardeko_lib::shell::menu {
+
+class ClickSink {
+ public:
+  virtual ~ClickSink() = default;
+  // An item with an id was activated.
+  virtual void clicked(std::string_view id) = 0;
+  // One of the desktop's standard items was activated.
+  virtual void standard(Standard which) = 0;
+};
+
+// Installed once by start-up; clicks before that are dropped.
+void set_click_sink(ClickSink* sink);
+
+// A menu of the entries; items with shortcuts get them on `accel` (none: no
+// shortcuts are bound).
+GtkWidget* gtk_menu_from(const std::vector<Entry>& entries, GtkAccelGroup* accel);
+
+// The application's menu bar.
+GtkWidget* gtk_menu_bar(GtkAccelGroup* accel);
+
+}  // namespace vardeko_lib::shell::menu

@@ -1,0 +1,34 @@
+# The desktop shell on GTK 3 and WebKitGTK: the main window with its front-end
+# web view, the menu bar, the tray (ayatana app indicator) and the badge.
+pkg_check_modules(SHELL_DEPS REQUIRED IMPORTED_TARGET
+  gtk+-3.0 webkit2gtk-4.1 gio-2.0 ayatana-appindicator3-0.1)
+target_link_libraries(vardeko_lib PUBLIC PkgConfig::SHELL_DEPS)
+
+# The tray's icon, compiled in.
+set(_tray_png "${PROJECT_SOURCE_DIR}/app/host/icons/tray.png")
+set(_tray_png_cpp "${CMAKE_CURRENT_BINARY_DIR}/shell/tray_icon_png.cpp")
+add_custom_command(
+  OUTPUT "${_tray_png_cpp}"
+  COMMAND "${CMAKE_COMMAND}" "-DINPUT=${_tray_png}" "-DOUTPUT=${_tray_png_cpp}"
+          -DNAMESPACE=vardeko_lib::shell::tray -DSYMBOL=icon_png
+          -P "${CMAKE_CURRENT_LIST_DIR}/embed_png.cmake"
+  DEPENDS "${_tray_png}" "${CMAKE_CURRENT_LIST_DIR}/embed_png.cmake"
+  COMMENT "Embedding the tray icon")
+target_sources(vardeko_lib PRIVATE "${_tray_png_cpp}")
+
+# Start-up uses the platform layer: screen lock, idle time, keep-awake, profiles.
+target_link_libraries(vardeko_lib PUBLIC vardeko_platform)
+
+# The whole application under Xvfb and a private session bus.
+set(_gui "${CMAKE_CURRENT_LIST_DIR}/gui_tests")
+add_test(NAME shell_gui_app
+  COMMAND "${_gui}/session.sh" "${_gui}/app_test.sh" $<TARGET_FILE:vardeko>
+          "${CMAKE_BINARY_DIR}/gui-screenshots/main-window.png")
+# The main window with the real front end, in-process.
+add_executable(vardeko_shell_gui_tests "${_gui}/main_window_gui.cpp")
+target_link_libraries(vardeko_shell_gui_tests PRIVATE vardeko_lib vardeko_lib_fakes GTest::gtest)
+target_compile_options(vardeko_shell_gui_tests PRIVATE ${VARDEKO_WARNINGS})
+add_test(NAME shell_gui_window
+  COMMAND "${_gui}/session.sh" $<TARGET_FILE:vardeko_shell_gui_tests>)
+set_tests_properties(shell_gui_app shell_gui_window PROPERTIES
+  LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 120)
