@@ -5,24 +5,8 @@
 #include <algorithm>
 
 #include "app/host/run.h"
-#include "core/app/ui_command.h"
 
 namespace vardeko_lib::shell {
-
-namespace {
-
-// The front end's command, converted once the call's new ids are minted.
-vardeko_core::kernel::Read<ipc::ConvertCommand> read_ui_command(const vardeko_core::kernel::Json& value) {
-  auto command = vardeko_core::app::UiCommand::from_command(value);
-  if (!command) return std::unexpected(command.error());
-  auto shared = std::make_shared<vardeko_core::app::UiCommand>(std::move(*command));
-  return ipc::ConvertCommand(
-      [shared](vardeko_core::kernel::AccountId id, vardeko_core::kernel::ProfileId profile) {
-        return std::move(*shared).into_command(std::move(id), profile);
-      });
-}
-
-}  // namespace
 
 bool autostarted(const std::vector<std::string>& args) {
   return std::ranges::any_of(args, [](const std::string& a) { return a == kAutostartArgument; });
@@ -31,7 +15,7 @@ bool autostarted(const std::vector<std::string>& args) {
 Application::Application(AppContext ctx, std::vector<std::string> arguments)
     : context(std::move(ctx)),
       args(std::move(arguments)),
-      ipc(context.permissions, read_ui_command),
+      ipc(context.permissions),
       paths(context.config.identifier) {}
 
 Application::~Application() {

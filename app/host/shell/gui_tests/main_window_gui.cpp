@@ -19,7 +19,6 @@
 #include "app/host/shell/main_window.h"
 #include "app/host/shell/tray_icon.h"
 #include "core/app/core.h"
-#include "core/app/ui_command.h"
 #include "core/infra/json_store.h"
 #include "core/recipes/recipe.h"
 
@@ -46,15 +45,6 @@ void spin_for(std::chrono::milliseconds time) {
   spin_until([] { return false; }, time);
 }
 
-kernel::Read<ipc::ConvertCommand> read_ui_command(const kernel::Json& value) {
-  auto command = vardeko_core::app::UiCommand::from_command(value);
-  if (!command) return std::unexpected(command.error());
-  auto shared = std::make_shared<vardeko_core::app::UiCommand>(std::move(*command));
-  return ipc::ConvertCommand([shared](kernel::AccountId id, kernel::ProfileId profile) {
-    return std::move(*shared).into_command(std::move(id), profile);
-  });
-}
-
 std::string read_file(const std::filesystem::path& path) {
   gchar* text = nullptr;
   if (!g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) return {};
@@ -69,7 +59,7 @@ class MainWindowGui : public ::testing::Test {
     auto built = run::inner();
     ASSERT_TRUE(built.has_value());
     context_.emplace(std::move(*built));
-    ipc_ = std::make_unique<ipc::Ipc>(context_->permissions, read_ui_command);
+    ipc_ = std::make_unique<ipc::Ipc>(context_->permissions);
     auto window = MainWindow::create(WindowSetup{
         .app = g_app,
         .main = &main_,
