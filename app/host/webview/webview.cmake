@@ -37,3 +37,8 @@ set_tests_properties(webview.gui PROPERTIES
   SKIP_RETURN_CODE 77
   TIMEOUT 300
   ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${_webview_dir}/gui_tests/ubsan.supp;VARDEKO_SCREENSHOT=${CMAKE_CURRENT_BINARY_DIR}/webview-two-accounts.png")
+
+# Memory and start-up time of the web views, run by hand (see the file).
+add_executable(vardeko_webview_measure EXCLUDE_FROM_ALL "${_webview_dir}/gui_tests/measure.cpp")
+target_link_libraries(vardeko_webview_measure PRIVATE vardeko_lib)
+target_compile_options(vardeko_webview_measure PRIVATE ${VARDEKO_WARNINGS})
