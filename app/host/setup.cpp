@@ -5,11 +5,13 @@
 #include "app/host/logging/init.h"
 #include "app/host/logging/logger.h"
 #include "app/host/shell/application.h"
+#include "app/host/shell/ipc_transport.h"
 #include "core/app/core.h"
 #include "core/infra/json_store.h"
 #include "core/recipes/recipe.h"
 #include "platform/log.h"
 #include "platform/screen_lock.h"
+#include "platform/secrets.h"
 #include "platform/system.h"
 
 namespace vardeko_lib::setup {
@@ -88,6 +90,30 @@ std::expected<void, std::string> setup(shell::Application& a) {
   });
   if (!window) return std::unexpected(window.error());
   a.window = std::move(*window);
+
+  // The accounts' web views go into the main window's layer, above the front end.
+  a.view_shell = std::make_unique<webview::GtkViewShell>(webview::GtkShellHooks{
+      .account_layer = [&a] { return a.window ? a.window->account_layer() : nullptr; },
+      .attach_ipc =
+          [&a](WebKitWebView* view, const std::string& label) {
+            return shell::attach_ipc(view, label, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, a.router,
+                                     a.main);
+          },
+      .add_capability =
+          [authority = a.context.permissions](permissions::Capability capability) {
+            return authority->add(std::move(capability));
+          },
+      .read_secret = [](const std::string& key) { return vardeko_platform::secrets::get(key); },
+      .open_outside = [&a](const std::string& url) { return a.opener.open(url); },
+      .downloads_folder =
+          [&a]() -> std::optional<std::filesystem::path> {
+            auto folder = a.paths.download_dir();
+            if (!folder) return std::nullopt;
+            return *folder;
+          },
+      .data_folder = *data_dir,
+  });
+  a.webviews = std::make_unique<webview::ServiceWebviews>(*a.view_shell);
 
   // 7: the tray; without one the application runs on.
   if (auto tray = shell::tray::TrayIcon::create(tray_icon_folder(a.context.config.identifier))) {

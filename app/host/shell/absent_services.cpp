@@ -16,15 +16,6 @@ void result(const actor::Inbox& inbox, app::EffectResult r) { inbox.send(std::mo
 
 }  // namespace
 
-std::expected<void, desktop::AppError> AbsentWebviews::create(const desktop::WebviewSpec&,
-                                                              actor::Inbox) {
-  if (!said_.exchange(true)) {
-    logging::log(logging::Level::Warn, kTarget, "service web views unavailable in this build");
-  }
-  return std::unexpected(
-      AppError(ErrorCode::WebviewFailed, "service web views are not part of this build"));
-}
-
 void AbsentSystemServices::say(std::string_view service) {
   if (!said_.exchange(true)) {
     logging::log(logging::Level::Warn, kTarget, "system services unavailable in this build",

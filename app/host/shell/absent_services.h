@@ -1,32 +1,14 @@
 #pragma once
 // Stand-ins for the desktop services that this build does not carry yet: the
-// accounts' service web views and the system services (notifications,
+// system services (notifications,
 // keychain, proxy probes, launch at login, authentication, log export, global
 // shortcut). Each says so in the log once and reports failure where the core
 // waits for an outcome, so nothing is left hanging and nothing claims success.
 #include <atomic>
 
 #include "app/host/desktop/system_services.h"
-#include "app/host/desktop/webviews.h"
 
 namespace vardeko_lib::shell {
-
-class AbsentWebviews final : public desktop::WebviewHost {
- public:
-  std::expected<void, desktop::AppError> create(const desktop::WebviewSpec& spec,
-                                                actor::Inbox inbox) override;
-  void show(const desktop::AccountId&) override {}
-  void hide(const desktop::AccountId&) override {}
-  void destroy(const desktop::AccountId&) override {}
-  void reload(const desktop::AccountId&) override {}
-  void focus_window(const desktop::AccountId&) override {}
-  void set_bounds(const desktop::Rect&) override {}
-  void set_zoom(const desktop::AccountId&, std::uint16_t) override {}
-  void find(const desktop::AccountId&, const std::string&, bool) override {}
-
- private:
-  std::atomic<bool> said_ = false;
-};
 
 class AbsentSystemServices final : public desktop::SystemServices {
  public:

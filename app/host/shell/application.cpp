@@ -29,7 +29,7 @@ desktop::App Application::desktop() {
       .runtime = runtime.get(),
       .windows = window.get(),
       .tray = tray ? static_cast<desktop::Tray*>(tray.get()) : &no_tray_,
-      .webviews = &webviews,
+      .webviews = webviews.get(),
       .stores = stores.get(),
       .opener = &opener,
       .system = &system,
@@ -49,6 +49,8 @@ void Application::shut_down() {
   if (actor) actor->stop();
   runtime.reset();
   main.close();
+  webviews.reset();
+  view_shell.reset();
   tray.reset();
   window.reset();
   if (gtk != nullptr) g_object_unref(gtk);

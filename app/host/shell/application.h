@@ -23,6 +23,8 @@
 #include "app/host/shell/main_window.h"
 #include "app/host/shell/menu_gtk.h"
 #include "app/host/shell/tray_icon.h"
+#include "app/host/webview/gtk_view_shell.h"
+#include "app/host/webview/service_webviews.h"
 
 namespace vardeko_lib::shell {
 
@@ -75,7 +77,9 @@ class Application final : public menu::Target, public menu::ClickSink {
   GioOpener opener;
   PlatformSystemInfo info;
   std::unique_ptr<ProfileDataStores> stores;
-  AbsentWebviews webviews;
+  // The accounts' web views; setup makes them once the main window exists.
+  std::unique_ptr<webview::GtkViewShell> view_shell;
+  std::unique_ptr<webview::ServiceWebviews> webviews;
   AbsentSystemServices system;
 
   std::unique_ptr<MainWindow> window;

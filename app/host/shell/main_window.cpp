@@ -6,6 +6,7 @@
 #include "app/host/context/permissions.h"
 #include "app/host/logging/logger.h"
 #include "app/host/shell/ipc_script.h"
+#include "app/host/shell/ipc_transport.h"
 #include "app/host/shell/menu_gtk.h"
 
 namespace vardeko_lib::shell {
@@ -16,56 +17,6 @@ using logging::Level;
 namespace kernel = vardeko_core::kernel;
 
 constexpr std::string_view kTarget = "vardeko_lib::shell";
-
-// One pending answer to a page's IPC call. The reply and the script context
-// belong to WebKit and are touched on the main thread only, whichever thread
-// answers or lets go of the slot last.
-class ReplySlot {
- public:
-  ReplySlot(WebKitScriptMessageReply* reply, JSCContext* context, MainQueue* main)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))),
-        main_(main) {}
-
-  ~ReplySlot() {
-    auto* reply = reply_;
-    auto* context = context_;
-    bool answered = answered_;
-    main_->run_or_post([reply, context, answered] {
-      // A call that was never answered still settles the page's promise.
-      if (!answered) send(reply, context, ipc_answer(false, kernel::Json("no answer")));
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
-    });
-  }
-  ReplySlot(const ReplySlot&) = delete;
-  ReplySlot& operator=(const ReplySlot&) = delete;
-
-  // Main thread.
-  void answer(const ipc::Answer& answer) {
-    if (answered_) return;
-    answered_ = true;
-    send(reply_, context_, ipc_answer(answer.has_value(), answer ? *answer : answer.error()));
-  }
-
- private:
-  static void send(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
-    JSCValue* value = jsc_value_new_string(context, text.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
-  }
-
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
-  MainQueue* main_;
-  bool answered_ = false;
-};
-
-std::string take_string(char* text) {
-  std::string out = text != nullptr ? text : "";
-  g_free(text);
-  return out;
-}
 
 }  // namespace
 
@@ -86,26 +37,18 @@ std::expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create(
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
-  // The IPC transport: the bootstrap before any page script, and the handler
-  // that answers through a reply.
   w->content_ = webkit_user_content_manager_new();
-  WebKitUserScript* bootstrap = webkit_user_script_new(
-      ipc_bootstrap().data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(w->content_, bootstrap);
-  webkit_user_script_unref(bootstrap);
-  const std::string handler(kMessageHandler);
-  g_signal_connect(w->content_, ("script-message-with-reply-received::" + handler).c_str(),
-                   G_CALLBACK(&on_script_message), w.get());
-  if (!webkit_user_content_manager_register_script_message_handler_with_reply(
-          w->content_, handler.c_str(), nullptr)) {
-    return std::unexpected("the IPC message handler could not be registered");
-  }
-
   w->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", w->context_,
                                           "user-content-manager", w->content_, nullptr));
   if (w->view_ == nullptr) return std::unexpected("the front-end web view could not be created");
   g_object_ref_sink(w->view_);
+  // The IPC transport: the bootstrap before any page script, and the handler
+  // that answers through a reply.
+  if (auto attached = attach_ipc(w->view_, std::string(kShellLabel), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 *setup.router, *setup.main);
+      !attached) {
+    return std::unexpected(attached.error());
+  }
   WebKitSettings* settings = webkit_web_view_get_settings(w->view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -277,22 +220,6 @@ void MainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer sel
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
-}
-
-gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
-                                       WebKitScriptMessageReply* reply, gpointer self) {
-  auto* w = static_cast<MainWindow*>(self);
-  std::string message = jsc_value_is_string(value) ? take_string(jsc_value_to_string(value)) : "";
-  const char* address = webkit_web_view_get_uri(w->view_);
-  auto slot = std::make_shared<ReplySlot>(reply, jsc_value_get_context(value), w->setup_.main);
-  MainQueue* main = w->setup_.main;
-  w->setup_.router->receive(kShellLabel, address != nullptr ? address : "", message,
-                            [slot, main](ipc::Answer answer) {
-                              main->run_or_post([slot, answer = std::move(answer)] {
-                                slot->answer(answer);
-                              });
-                            });
-  return TRUE;
 }
 
 gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -301,7 +301,13 @@ Outcome GtkViewShell::build(const ViewRequest& request) {
   // The IPC bootstrap first: the page script uses it; then the account's own
   // script, then the page script, so the custom script comes first in the
   // main frame.
-  if (hooks_->attach_ipc) hooks_->attach_ipc(web_view, request.label);
+  if (hooks_->attach_ipc) {
+    if (auto attached = hooks_->attach_ipc(web_view, request.label); !attached) {
+      gtk_widget_destroy(GTK_WIDGET(web_view));
+      g_object_unref(web_view);
+      return std::unexpected(attached.error());
+    }
+  }
   if (request.main_frame_script) {
     add_script(manager, *request.main_frame_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   }

@@ -26,8 +26,8 @@ struct GtkShellHooks {
   std::function<GtkFixed*()> account_layer;
   // Puts the IPC bootstrap (all frames) and the script message handler into
   // the web view's content manager, with the label its calls are judged by.
-  // Called before any other script is added.
-  std::function<void(WebKitWebView* view, const std::string& label)> attach_ipc;
+  // Called before any other script is added; a failure fails the creation.
+  std::function<Outcome(WebKitWebView* view, const std::string& label)> attach_ipc;
   // The permission table's run-time grants.
   std::function<Outcome(permissions::Capability)> add_capability;
   // The keychain read of a proxy password.

@@ -1,7 +1,7 @@
 // Service web views on a real display (Xvfb): a local HTTP server stands in for
 // a messaging service, and the host's service web views load it in their own
 // data stores, report title and loads, send the page's notifications and
-// heartbeat through the IPC transport, open popups and links, save downloads,
+// heartbeat through the shell's IPC transport, open popups and links, save downloads,
 // and reach the page through HTTP and SOCKS5 proxies.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/host/fakes/log_capture.h"
+#include "app/host/shell/ipc_transport.h"
 #include "app/host/webview/gtk_view_shell.h"
 #include "app/host/webview/service_webviews.h"
 #include "core/kernel/json.h"
@@ -113,32 +114,10 @@ class Service {
 
 // ---- The host around the web views -----------------------------------------
 
-// Stands in for the shell's IPC transport: a page-side invoke over the script
-// message handler "vardeko", each call recorded with the calling view's label.
-constexpr const char* kBootstrap = R"JS(
-(function () {
-  if (window.__vardeko) return;
-  var handler = window.webkit.messageHandlers.vardeko;
-  Object.defineProperty(window, '__vardeko', {
-    value: Object.freeze({
-      invoke: function (cmd, args) { return handler.postMessage({ cmd: cmd, args: args }); },
-    }),
-  });
-})();
-)JS";
-
 struct PageCall {
   std::string label;
   std::string page;
   Json call;
-};
-
-struct Harness;
-
-struct Attachment {
-  Harness* harness;
-  std::string label;
-  WebKitWebView* view;
 };
 
 struct Harness {
@@ -155,7 +134,14 @@ struct Harness {
 
     GtkShellHooks hooks;
     hooks.account_layer = [this] { return layer; };
-    hooks.attach_ipc = [this](WebKitWebView* view, const std::string& label) { attach(view, label); };
+    // The shell's own transport; the host's commands are replaced by a recorder.
+    hooks.attach_ipc = [this](WebKitWebView* view, const std::string& label) {
+      return shell::attach_ipc(view, label, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, router, main);
+    };
+    router.open([this](ipc::Call call, ipc::Respond respond) {
+      calls.push_back({call.webview, call.page, Json({{"cmd", call.command}, {"args", call.args}})});
+      respond(Json(nullptr));
+    });
     hooks.add_capability = [this](permissions::Capability c) -> Outcome {
       grants.push_back(c.identifier);
       return {};
@@ -182,33 +168,6 @@ struct Harness {
   static fs::path data_folder() {
     const char* data = std::getenv("XDG_DATA_HOME");
     return fs::path(data ? data : "/tmp") / "vardeko-gui-profiles";
-  }
-
-  static void on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                         gpointer data) {
-    auto* at = static_cast<Attachment*>(data);
-    char* json = jsc_value_to_json(value, 0);
-    const char* page = webkit_web_view_get_uri(at->view);
-    at->harness->calls.push_back({at->label, page ? page : "", Json::parse(json ? json : "null")});
-    g_free(json);
-    JSCValue* null = jsc_value_new_null(jsc_value_get_context(value));
-    webkit_script_message_reply_return_value(reply, null);
-    g_object_unref(null);
-  }
-
-  void attach(WebKitWebView* view, const std::string& label) {
-    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-    WebKitUserScript* script =
-        webkit_user_script_new(kBootstrap, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
-    webkit_user_content_manager_register_script_message_handler_with_reply(manager, "vardeko",
-                                                                          nullptr);
-    g_signal_connect_data(manager, "script-message-with-reply-received::vardeko",
-                          G_CALLBACK(on_message), new Attachment{this, label, view},
-                          [](gpointer data, GClosure*) { delete static_cast<Attachment*>(data); },
-                          GConnectFlags{});
   }
 
   WebviewSpec spec(const std::string& account, const std::string& url, std::uint8_t profile) {
@@ -281,6 +240,8 @@ struct Harness {
   std::vector<std::string> opened;
   std::vector<std::string> grants;
   AccountLabels labels;
+  shell::MainQueue main;
+  shell::IpcRouter router;
   std::unique_ptr<GtkViewShell> shell;
   std::unique_ptr<ServiceWebviews> hosts;
 };
