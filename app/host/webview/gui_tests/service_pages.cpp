@@ -17,7 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "app/host/actor/actor.h"
+#include "app/host/context/app_context.h"
+#include "app/host/desktop/thread_runtime.h"
+#include "app/host/fakes/fake_desktop.h"
 #include "app/host/fakes/log_capture.h"
+#include "app/host/fakes/memory_store.h"
+#include "app/host/ipc/ipc.h"
 #include "app/host/shell/ipc_transport.h"
 #include "app/host/webview/gtk_view_shell.h"
 #include "app/host/webview/service_webviews.h"
@@ -140,10 +146,12 @@ struct Harness {
     };
     router.open([this](ipc::Call call, ipc::Respond respond) {
       calls.push_back({call.webview, call.page, Json({{"cmd", call.command}, {"args", call.args}})});
+      if (commands_table) return commands_table->invoke(std::move(call), std::move(respond));
       respond(Json(nullptr));
     });
     hooks.add_capability = [this](permissions::Capability c) -> Outcome {
       grants.push_back(c.identifier);
+      if (authority) return authority->add(std::move(c));
       return {};
     };
     hooks.read_secret = [](const std::string& key) { return vardeko_platform::secrets::get(key); };
@@ -240,6 +248,9 @@ struct Harness {
   std::vector<std::string> opened;
   std::vector<std::string> grants;
   AccountLabels labels;
+  // When set, page calls go on to the host's commands behind this table.
+  std::shared_ptr<permissions::Authority> authority;
+  ipc::Ipc* commands_table = nullptr;
   shell::MainQueue main;
   shell::IpcRouter router;
   std::unique_ptr<GtkViewShell> shell;
@@ -300,6 +311,51 @@ TEST_F(ServicePages, TitleLoadsNotificationsAndHeartbeatReachTheHost) {
   ASSERT_TRUE(run_until([&] { return host->count_type("a1", "notify") >= 3; }));
   host->hosts->notification_clicked(AccountId("a1"), host->messages("a1").back()["tag"]);
   EXPECT_TRUE(host->wait_title("a1", "clicked"));
+}
+
+// The whole road inside the host: the page's title reaches the core's unread
+// count through the inbox, and its page messages pass the permission check
+// (granted at run time for the custom account's own site) to the bridge.
+TEST_F(ServicePages, TheActorCountsTheTitleAndTakesThePageMessages) {
+  fakes::LogCapture log("debug");
+  auto context = run::inner();
+  ASSERT_TRUE(context) << context.error();
+  host->authority = context->permissions;
+  fakes::FakeDesktop fake;
+  desktop::ThreadRuntime runtime;
+  desktop::App app = fake.app(host->main, runtime);
+  app.webviews = host->hosts.get();
+  auto catalog = std::make_shared<const vardeko_core::recipes::Catalog>(host->catalog);
+  auto actor = actor::Actor::start(
+      app, vardeko_core::app::Core(vardeko_core::app::Persisted::make_default(), catalog),
+      std::make_shared<fakes::MemoryStore>());
+  ipc::Ipc table(host->authority);
+  table.set_actor(actor);
+  host->commands_table = &table;
+
+  auto spec = host->spec("0123456789abcdef0123456789abcdef", service.url("/chat"), 13);
+  std::optional<std::expected<void, AppError>> made;
+  actor.request(vardeko_core::accounts::Cmd{vardeko_core::accounts::cmd::Create{
+                    {spec.account, spec.profile, "custom", "Chat", spec.url}}},
+                [&](std::expected<void, AppError> r) { made = r; });
+  ASSERT_TRUE(run_until([&] { return made.has_value(); }));
+  ASSERT_TRUE(*made) << made->error().text();
+  ASSERT_TRUE(host->hosts->create(spec, actor.inbox()));
+
+  auto unread = [&] {
+    auto counts = actor.snapshot().unread.counts;
+    auto it = counts.find(spec.account);
+    return it == counts.end() ? 0u : it->second;
+  };
+  EXPECT_TRUE(run_until([&] { return unread() == 3; })) << unread();
+  // The heartbeat and the two notifications (page and frame).
+  EXPECT_TRUE(run_until([&] { return log.count("Bridge::Page") >= 3; })) << log.count("Bridge::Page");
+  EXPECT_EQ(log.count("page_message from a non-account webview ignored"), 0u);
+
+  host->commands_table = nullptr;
+  host->hosts->destroy(spec.account);
+  actor.shutdown_blocking();
+  actor.stop();
 }
 
 TEST_F(ServicePages, AFailedLoadShowsNoErrorPageThatRunsOurScripts) {
