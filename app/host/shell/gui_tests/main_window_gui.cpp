@@ -247,6 +247,32 @@ TEST_F(MainWindowGui, ClosingHidesAndRevealShowsAgain) {
   EXPECT_EQ(js("return document.readyState"), R"("complete")");
 }
 
+TEST_F(MainWindowGui, TheBadgeIsTheLauncherEntrySignal) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  ASSERT_NE(bus, nullptr);
+  std::vector<std::string> seen;
+  guint id = g_dbus_connection_signal_subscribe(
+      bus, nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+         GVariant* parameters, gpointer data) {
+        gchar* text = g_variant_print(parameters, FALSE);
+        static_cast<std::vector<std::string>*>(data)->push_back(text);
+        g_free(text);
+      },
+      &seen, nullptr);
+  window_->set_badge(12);
+  window_->set_badge(0);
+  EXPECT_TRUE(spin_until([&] { return seen.size() == 2; }, 5s));
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "('application://vn.vardeko.guitest.desktop', {'count': <int64 12>, "
+                      "'count-visible': <true>})",
+                      "('application://vn.vardeko.guitest.desktop', {'count': <int64 0>, "
+                      "'count-visible': <false>})"}));
+  g_dbus_connection_signal_unsubscribe(bus, id);
+  g_object_unref(bus);
+}
+
 TEST(TrayIconGui, ShowsTheTotalAndReplacesItsMenu) {
   auto folder = std::filesystem::path(g_get_user_runtime_dir()) / "tray-test";
   auto tray = tray::TrayIcon::create(folder);
