@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -225,6 +229,16 @@ TEST_F(MainWindowGui, CallsWaitForTheActorThenGetAnswersAndEvents) {
             R"([["vardeko://action","palette"],["vardeko://action","find"]])");
 }
 
+TEST_F(MainWindowGui, StoppingWritesAChangeThatWasStillPending) {
+  start_actor();
+  EXPECT_EQ(js("return await window.__vardeko.invoke('dispatch', "
+               "{command: {type: 'setSidebar', mode: 'full'}})"),
+            "null");
+  // At once, well inside the persister's 300 ms: the stop writes it itself.
+  actor_->shutdown_blocking();
+  EXPECT_NE(read_file(store_->path()).find(R"("sidebar": "full")"), std::string::npos);
+}
+
 TEST_F(MainWindowGui, NeverLeavesTheApplicationsOrigin) {
   js("location.href = 'https://example.com/'; return 0");
   spin_for(500ms);
@@ -273,18 +287,154 @@ TEST_F(MainWindowGui, TheBadgeIsTheLauncherEntrySignal) {
   g_object_unref(bus);
 }
 
-TEST(TrayIconGui, ShowsTheTotalAndReplacesItsMenu) {
+// A status notifier watcher of its own on the session bus, on a thread of its
+// own (the indicator calls it from the main thread): it takes the items that
+// register, as a panel's tray would.
+class FakeWatcher {
+ public:
+  FakeWatcher() {
+    thread_ = std::thread([this] { serve(); });
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return started_; });
+  }
+  ~FakeWatcher() {
+    g_main_loop_quit(loop_);
+    thread_.join();
+  }
+  // "sender path" of the registered item, or empty.
+  std::string item() {
+    std::lock_guard lock(mutex_);
+    return item_;
+  }
+
+ private:
+  static constexpr const char* kXml =
+      "<node><interface name='org.kde.StatusNotifierWatcher'>"
+      "<method name='RegisterStatusNotifierItem'><arg name='service' type='s' direction='in'/></method>"
+      "<method name='RegisterStatusNotifierHost'><arg name='service' type='s' direction='in'/></method>"
+      "<property name='RegisteredStatusNotifierItems' type='as' access='read'/>"
+      "<property name='IsStatusNotifierHostRegistered' type='b' access='read'/>"
+      "<property name='ProtocolVersion' type='i' access='read'/>"
+      "</interface></node>";
+
+  void serve() {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    loop_ = g_main_loop_new(context, FALSE);
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        g_getenv("DBUS_SESSION_BUS_ADDRESS"),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kXml, nullptr);
+    static const GDBusInterfaceVTable vtable = {
+        [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
+           GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+          auto* self = static_cast<FakeWatcher*>(data);
+          if (g_strcmp0(method, "RegisterStatusNotifierItem") == 0) {
+            const gchar* service = nullptr;
+            g_variant_get(parameters, "(&s)", &service);
+            std::lock_guard lock(self->mutex_);
+            self->item_ = std::string(sender) + " " + service;
+          }
+          g_dbus_method_invocation_return_value(invocation, nullptr);
+        },
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
+           GError**, gpointer) -> GVariant* {
+          if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0) return g_variant_new_boolean(TRUE);
+          if (g_strcmp0(property, "ProtocolVersion") == 0) return g_variant_new_int32(0);
+          return g_variant_new_strv(nullptr, 0);
+        },
+        nullptr, {}};
+    g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", node->interfaces[0], &vtable,
+                                      this, nullptr, nullptr);
+    GVariant* owned = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 0u), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (owned != nullptr) g_variant_unref(owned);
+    {
+      std::lock_guard lock(mutex_);
+      started_ = true;
+    }
+    ready_.notify_all();
+    g_main_loop_run(loop_);
+    g_dbus_node_info_unref(node);
+    g_object_unref(bus);
+    g_main_loop_unref(loop_);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+  }
+
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  bool started_ = false;
+  GMainLoop* loop_ = nullptr;
+  std::string item_;
+};
+
+// The item's properties as the tray host reads them.
+std::map<std::string, std::string> item_properties(const std::string& item) {
+  auto space = item.find(' ');
+  std::string sender = item.substr(0, space), path = item.substr(space + 1);
+  if (!path.starts_with('/')) path = "/StatusNotifierItem";
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  std::optional<GVariant*> answer;
+  g_dbus_connection_call(
+      bus, sender.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "GetAll",
+      g_variant_new("(s)", "org.kde.StatusNotifierItem"), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+      nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        *static_cast<std::optional<GVariant*>*>(data) =
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+      },
+      &answer);
+  spin_until([&] { return answer.has_value(); }, 6s);
+  std::map<std::string, std::string> out;
+  if (answer && *answer != nullptr) {
+    GVariantIter* iter = nullptr;
+    g_variant_get(*answer, "(a{sv})", &iter);
+    const gchar* key = nullptr;
+    GVariant* value = nullptr;
+    while (g_variant_iter_loop(iter, "{&sv}", &key, &value)) {
+      out[key] = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)
+                     ? g_variant_get_string(value, nullptr)
+                     : "";
+    }
+    g_variant_iter_free(iter);
+    g_variant_unref(*answer);
+  }
+  g_object_unref(bus);
+  return out;
+}
+
+TEST(TrayIconGui, RegistersWithTheTrayHostAndShowsTheTotal) {
+  FakeWatcher watcher;
   auto folder = std::filesystem::path(g_get_user_runtime_dir()) / "tray-test";
   auto tray = tray::TrayIcon::create(folder);
   ASSERT_TRUE(tray.has_value()) << tray.error();
   EXPECT_TRUE(std::filesystem::exists(folder / "vardeko-tray.png"));
+  ASSERT_TRUE(spin_until([&] { return !watcher.item().empty(); }, 10s))
+      << "the indicator never registered";
+
   vardeko_core::app::TrayView view;
-  for (auto [total, label] : {std::pair<std::uint32_t, const char*>{7, "7"}, {100, "99+"}, {0, ""}}) {
+  view.total = 7;
+  (*tray)->update(view);
+  spin_for(200ms);
+  auto shown = item_properties(watcher.item());
+  EXPECT_EQ(shown["Id"], "vardeko-tray");
+  EXPECT_EQ(shown["Title"], "Vardeko");
+  EXPECT_EQ(shown["IconName"], (folder / "vardeko-tray.png").string());
+  EXPECT_EQ(shown["XAyatanaLabel"], "7");
+
+  for (auto [total, label] : {std::pair<std::uint32_t, const char*>{100, "99+"}, {0, ""}}) {
     view.total = total;
     (*tray)->update(view);
     EXPECT_EQ((*tray)->label(), label);
   }
-  spin_for(100ms);
+  spin_for(200ms);
+  EXPECT_EQ(item_properties(watcher.item())["XAyatanaLabel"], "");
 }
 
 }  // namespace
