@@ -31,4 +31,4 @@ target_compile_options(vardeko_shell_gui_tests PRIVATE ${VARDEKO_WARNINGS})
 add_test(NAME shell_gui_window
   COMMAND "${_gui}/session.sh" $<TARGET_FILE:vardeko_shell_gui_tests>)
 set_tests_properties(shell_gui_app shell_gui_window PROPERTIES
-  LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 120)
+  LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 60)

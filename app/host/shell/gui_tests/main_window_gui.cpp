@@ -21,6 +21,7 @@
 #include "app/host/ipc/ipc.h"
 #include "app/host/shell/ipc_router.h"
 #include "app/host/shell/main_window.h"
+#include "app/host/shell/menu_gtk.h"
 #include "app/host/shell/tray_icon.h"
 #include "core/app/core.h"
 #include "core/infra/json_store.h"
@@ -285,6 +286,36 @@ TEST_F(MainWindowGui, TheBadgeIsTheLauncherEntrySignal) {
                       "'count-visible': <false>})"}));
   g_dbus_connection_signal_unsubscribe(bus, id);
   g_object_unref(bus);
+}
+
+struct ClickRecorder final : menu::ClickSink {
+  std::vector<std::string> clicks;
+  void clicked(std::string_view id) override { clicks.emplace_back(id); }
+  void standard(menu::Standard which) override {
+    clicks.push_back("standard " + std::to_string(static_cast<int>(which)));
+  }
+};
+
+TEST_F(MainWindowGui, ShortcutsReachTheClickHandlerOnce) {
+  ClickRecorder recorder;
+  menu::set_click_sink(&recorder);
+  const std::pair<guint, GdkModifierType> keys[] = {
+      {GDK_KEY_3, GDK_CONTROL_MASK},
+      {GDK_KEY_l, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)},
+      {GDK_KEY_equal, GDK_CONTROL_MASK},
+      {GDK_KEY_backslash, GDK_CONTROL_MASK},
+      {GDK_KEY_comma, GDK_CONTROL_MASK},
+      {GDK_KEY_q, GDK_CONTROL_MASK},
+      {GDK_KEY_j, GDK_CONTROL_MASK},  // bound to nothing
+  };
+  for (auto [key, mods] : keys) {
+    gtk_accel_groups_activate(G_OBJECT(window_->window()), key, mods);
+  }
+  menu::set_click_sink(nullptr);
+  EXPECT_EQ(recorder.clicks,
+            (std::vector<std::string>{
+                "index-3", "lock", "zoom-in", "sidebar", "settings",
+                "standard " + std::to_string(static_cast<int>(menu::Standard::Quit))}));
 }
 
 // A status notifier watcher of its own on the session bus, on a thread of its

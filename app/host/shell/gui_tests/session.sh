@@ -30,5 +30,5 @@ unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
 # own allocations are not suppressed.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0"
 
-timeout 100 xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- "$@" && status=0 || status=$?
+timeout 55 xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- "$@" && status=0 || status=$?
 exit "$status"
