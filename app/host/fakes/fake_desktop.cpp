@@ -23,6 +23,13 @@ desktop::App FakeDesktop::app(desktop::MainThread& main, desktop::Runtime& runti
   };
 }
 
+std::optional<std::string> FakeDesktop::failure(const std::string& call) const {
+  std::lock_guard lock(mutex_);
+  auto found = fails.find(call);
+  if (found == fails.end()) return std::nullopt;
+  return found->second;
+}
+
 void FakeDesktop::record(std::string call) {
   std::lock_guard lock(mutex_);
   calls_.push_back(fmt::format("{}: {}", current_place(), call));
@@ -140,27 +147,32 @@ desktop::Outcome FakeDesktop::post(const std::string& title, const std::string& 
   std::string call = fmt::format("post_notification {} {}", title, body);
   for (const auto& [key, value] : extras) call += fmt::format(" {}={}", key, value);
   record(std::move(call));
+  if (auto error = failure("post_notification")) return std::unexpected(*error);
   return {};
 }
 desktop::Outcome FakeDesktop::listen(
     std::function<void(const std::string&, const Extras&)> on_action) {
   record("listen_notifications");
+  if (auto error = failure("listen_notifications")) return std::unexpected(*error);
   notification_listener = std::move(on_action);
   return {};
 }
 desktop::Outcome FakeDesktop::set(const std::string& key, const std::string& password) {
   record("secret_set " + key);
+  if (auto error = failure("secret_set")) return std::unexpected(*error);
   secrets[key] = password;
   return {};
 }
 std::expected<std::optional<std::string>, std::string> FakeDesktop::get(const std::string& key) {
   record("secret_get " + key);
+  if (auto error = failure("secret_get")) return std::unexpected(*error);
   auto found = secrets.find(key);
   if (found == secrets.end()) return std::optional<std::string>{};
   return std::optional<std::string>{found->second};
 }
 desktop::Outcome FakeDesktop::remove(const std::string& key) {
   record("secret_remove " + key);
+  if (auto error = failure("secret_remove")) return std::unexpected(*error);
   secrets.erase(key);
   return {};
 }
@@ -170,36 +182,53 @@ void FakeDesktop::authenticate(const std::string& reason, std::function<void(boo
 }
 std::expected<std::string, std::string> FakeDesktop::get(const std::string& url, const Proxy& proxy,
                                                          std::chrono::seconds timeout) {
-  record(fmt::format("http_get {} via {}:{} {}s", url, proxy.host, proxy.port, timeout.count()));
+  record(fmt::format("http_get {} via {}:{} {}s{}{}", url, proxy.host, proxy.port, timeout.count(),
+                     proxy.username ? " user=" + *proxy.username : "",
+                     proxy.password ? " password=" + *proxy.password : ""));
+  if (auto error = failure("http_get")) return std::unexpected(*error);
   return probe_answer;
 }
 desktop::Outcome FakeDesktop::zip_folder(const std::filesystem::path& from,
                                          const std::filesystem::path& archive) {
   record(fmt::format("zip {} {}", from.string(), archive.string()));
+  if (auto error = failure("zip")) return std::unexpected(*error);
   return {};
 }
 desktop::Paths::Folder FakeDesktop::data_dir() { return folder / "data"; }
-desktop::Paths::Folder FakeDesktop::log_dir() { return folder / "logs"; }
-desktop::Paths::Folder FakeDesktop::download_dir() { return folder / "Downloads"; }
+desktop::Paths::Folder FakeDesktop::log_dir() {
+  if (auto error = failure("log_dir")) return std::unexpected(*error);
+  return folder / "logs";
+}
+desktop::Paths::Folder FakeDesktop::download_dir() {
+  if (auto error = failure("download_dir")) return std::unexpected(*error);
+  return folder / "Downloads";
+}
 desktop::Outcome FakeDesktop::enable() {
   record("autostart_enable");
+  if (auto error = failure("autostart_enable")) return std::unexpected(*error);
   autostart_enabled = true;
   return {};
 }
 desktop::Outcome FakeDesktop::disable() {
   record("autostart_disable");
+  if (auto error = failure("autostart_disable")) return std::unexpected(*error);
   autostart_enabled = false;
   return {};
 }
-std::expected<bool, std::string> FakeDesktop::is_enabled() { return autostart_enabled; }
+std::expected<bool, std::string> FakeDesktop::is_enabled() {
+  if (auto error = failure("autostart_query")) return std::unexpected(*error);
+  return autostart_enabled;
+}
 desktop::Outcome FakeDesktop::unregister_all() {
   record("shortcuts_unregister_all");
+  if (auto error = failure("shortcuts_unregister_all")) return std::unexpected(*error);
   shortcut_handler = nullptr;
   return {};
 }
 desktop::Outcome FakeDesktop::register_shortcut(const std::string& accelerator,
                                                 std::function<void()> on_press) {
   record("shortcut_register " + accelerator);
+  if (auto error = failure("shortcut_register")) return std::unexpected(*error);
   shortcut_handler = std::move(on_press);
   return {};
 }

@@ -124,10 +124,15 @@ class FakeDesktop final : public desktop::Windows,
   std::function<void()> shortcut_handler;
   std::function<void(bool)> pending_authentication;
   std::string probe_answer = "203.0.113.7\n";
+  // Narrow-service calls that fail, by the call's recorded name
+  // ("post_notification", "secret_get", "zip", "log_dir", …), with their error text.
+  std::map<std::string, std::string> fails;
   std::filesystem::path folder = "/tmp/vardeko-fake";
 
  private:
   void record(std::string call);
+  // The error set for the named call, if any.
+  std::optional<std::string> failure(const std::string& call) const;
 
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;

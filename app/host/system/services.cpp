@@ -1,0 +1,187 @@
+#include "app/host/system/services.h"
+
+#include <glib.h>
+
+#include <memory>
+
+#include "app/host/logging/logger.h"
+#include "core/kernel/text.h"
+
+namespace vardeko_lib::system {
+
+namespace {
+
+namespace app = vardeko_core::app;
+namespace result = vardeko_core::app::result;
+using logging::Level;
+using vardeko_core::kernel::ErrorCode;
+
+constexpr std::string_view kTarget = "vardeko_lib::system";
+constexpr std::size_t kMaxAddressBytes = 64;
+
+void post_result(const actor::Inbox& inbox, app::EffectResult outcome) {
+  inbox.send(app::Command{std::move(outcome)});
+}
+
+// Text with every invalid UTF-8 sequence replaced by U+FFFD.
+std::string valid_utf8(std::string_view text) {
+  std::unique_ptr<gchar, decltype(&g_free)> valid(
+      g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())), &g_free);
+  return std::string(valid.get());
+}
+
+}  // namespace
+
+std::string notification_body(std::string_view title, std::string_view body) {
+  if (title.empty()) return std::string(body);
+  if (body.empty()) return std::string(title);
+  std::string out(title);
+  out += ": ";
+  out += body;
+  return out;
+}
+
+ProbeResult probe_answer(std::string_view answer) {
+  std::string address = vardeko_core::kernel::trimmed(valid_utf8(answer));
+  if (address.empty() || address.size() > kMaxAddressBytes)
+    return app::probe::Failed{"unexpected answer"};
+  return app::probe::Ip{std::move(address)};
+}
+
+std::string archive_name(desktop::TimePoint now) {
+  return "Vardeko-nhat-ky-" + std::to_string(desktop::epoch_millis(now) / 1000) + ".zip";
+}
+
+void Services::notify(const AccountId& account, const std::string& name, const std::string& title,
+                      const std::string& body, const std::optional<std::string>& tag) {
+  desktop::Notifier::Extras extras{{"account", account.str()}};
+  if (tag) extras.emplace("tag", *tag);
+  if (auto posted = deps_.notifier->post(name, notification_body(title, body), extras); !posted)
+    logging::log(Level::Warn, kTarget, "notification failed",
+                 {{"account", account.str()}, {"error", posted.error()}});
+}
+
+void Services::listen_notification_clicks(actor::Inbox inbox) {
+  auto on_action = [windows = deps_.windows, main = deps_.main, hook = deps_.notification_clicked,
+                    inbox](const std::string& action, const desktop::Notifier::Extras& extras) {
+    if (action != "tap") return;
+    auto account = extras.find("account");
+    if (account == extras.end()) return;
+    AccountId id(account->second);
+    windows->reveal();
+    inbox.send(app::command::Menu{app::menu::Open{id}});
+    auto tag = extras.find("tag");
+    if (tag == extras.end() || !hook) return;
+    // The page's hook lives in its web view, which only the main thread touches.
+    (void)main->post([hook, id, tag = tag->second] { hook(id, tag); });
+  };
+  if (auto listening = deps_.notifier->listen(std::move(on_action)); !listening)
+    logging::log(Level::Warn, kTarget, "notification clicks unavailable",
+                 {{"error", listening.error()}});
+}
+
+void Services::set_global_shortcut(const std::optional<std::string>& accelerator,
+                                   actor::Inbox inbox) {
+  if (auto cleared = deps_.shortcuts->unregister_all(); !cleared)
+    logging::log(Level::Debug, kTarget, "unregister shortcuts", {{"error", cleared.error()}});
+  if (!accelerator) return;
+  auto registered =
+      deps_.shortcuts->register_shortcut(*accelerator, [toggle = deps_.toggle_window] {
+        if (toggle) toggle();
+      });
+  if (registered) return;
+  logging::log(Level::Warn, kTarget, "global shortcut failed", {{"error", registered.error()}});
+  post_result(inbox,
+              result::ShortcutFailed{AppError(ErrorCode::ShortcutFailed, registered.error())});
+}
+
+void Services::set_autostart(bool enabled) {
+  desktop::Outcome changed;
+  if (enabled) {
+    changed = deps_.autostart->enable();
+  } else {
+    auto on = deps_.autostart->is_enabled();
+    if (!on || !*on) return;
+    changed = deps_.autostart->disable();
+  }
+  if (!changed)
+    logging::log(Level::Warn, kTarget, "autostart change failed", {{"error", changed.error()}});
+}
+
+void Services::store_secret(const AccountId& account, const std::optional<std::string>& password,
+                            actor::Inbox inbox) {
+  auto written = password ? deps_.secrets->set(account.str(), *password)
+                          : deps_.secrets->remove(account.str());
+  if (written) return;
+  // The keychain's own message stays in the log.
+  logging::log(Level::Error, kTarget, "keychain write failed", {{"error", written.error()}});
+  post_result(inbox, result::PersistFailed{AppError(ErrorCode::StorageFailed, "keychain")});
+}
+
+void Services::authenticate(actor::Inbox inbox) {
+  deps_.authenticator->authenticate(std::string(kAuthReason), [inbox](bool success) {
+    post_result(inbox, result::Authenticated{success});
+  });
+}
+
+void Services::probe_proxy(const AccountId& account, const vardeko_core::accounts::Proxy& proxy,
+                           actor::Inbox inbox) {
+  deps_.runtime->spawn_blocking([this, account, proxy, inbox] {
+    ProbeResult probed = fetch_ip(account, proxy);
+    post_result(inbox, result::ProxyProbed{account, std::move(probed)});
+  });
+}
+
+ProbeResult Services::fetch_ip(const AccountId& account,
+                               const vardeko_core::accounts::Proxy& proxy) {
+  desktop::HttpProbe::Proxy via{
+      .socks5 = proxy.kind == vardeko_core::accounts::ProxyKind::Socks5,
+      .host = proxy.host,
+      .port = proxy.port,
+      .username = proxy.username,
+      .password = std::nullopt,
+  };
+  if (proxy.has_password) {
+    auto stored = deps_.secrets->get(account.str());
+    if (!stored) return app::probe::Failed{stored.error()};
+    via.password = stored->value_or("");
+  }
+  auto answer = deps_.http->get(deps_.echo_url, via, kProbeTimeout);
+  if (!answer) return app::probe::Failed{answer.error()};
+  return probe_answer(*answer);
+}
+
+void Services::export_logs(actor::Inbox inbox) {
+  deps_.runtime->spawn_blocking(
+      [this, inbox] { post_result(inbox, result::LogsExported{export_archive()}); });
+}
+
+std::expected<std::string, AppError> Services::export_archive() {
+  auto folder = log_dir();
+  if (!folder) return std::unexpected(folder.error());
+  auto downloads = deps_.paths->download_dir();
+  if (!downloads) return std::unexpected(AppError(ErrorCode::Internal, downloads.error()));
+  std::filesystem::path archive = *downloads / archive_name(deps_.runtime->clock().now());
+  // Whatever stops the archive, the user sees the one failure text.
+  if (!deps_.archiver->zip_folder(*folder, archive))
+    return std::unexpected(AppError(ErrorCode::Internal, "ditto failed"));
+  return valid_utf8(archive.native());
+}
+
+void Services::open_log_folder() {
+  auto folder = log_dir();
+  if (!folder) {
+    logging::log(Level::Warn, kTarget, "no log folder", {{"error", folder.error().text()}});
+    return;
+  }
+  if (auto opened = deps_.opener->open(folder->native()); !opened)
+    logging::log(Level::Warn, kTarget, "open log folder failed", {{"error", opened.error()}});
+}
+
+std::expected<std::filesystem::path, AppError> Services::log_dir() {
+  auto folder = deps_.paths->log_dir();
+  if (!folder) return std::unexpected(AppError(ErrorCode::Internal, folder.error()));
+  return *folder;
+}
+
+}  // namespace vardeko_lib::system

@@ -1,0 +1,320 @@
+#include "app/host/system/services.h"
+
+#include <gtest/gtest.h>
+
+#include "app/host/fakes/fake_desktop.h"
+#include "app/host/fakes/inbox_recorder.h"
+#include "app/host/fakes/log_capture.h"
+
+namespace vardeko_lib::system {
+namespace {
+
+using namespace std::chrono_literals;
+namespace app = vardeko_core::app;
+namespace result = vardeko_core::app::result;
+using vardeko_core::accounts::Proxy;
+using vardeko_core::accounts::ProxyKind;
+using vardeko_core::kernel::ErrorCode;
+using Lines = std::vector<std::string>;
+
+app::Command effect_result(app::EffectResult outcome) { return app::Command{std::move(outcome)}; }
+
+class ServicesTest : public ::testing::Test {
+ protected:
+  fakes::ManualRuntime runtime;
+  fakes::FakeMainThread main;
+  fakes::FakeDesktop desktop;
+  fakes::InboxRecorder inbox{runtime};
+  fakes::LogCapture log;
+  std::vector<std::string> toggles;
+  std::vector<std::string> clicks;
+  Services services{Deps{
+      .runtime = &runtime,
+      .main = &main,
+      .windows = &desktop,
+      .notifier = &desktop,
+      .secrets = &desktop,
+      .authenticator = &desktop,
+      .http = &desktop,
+      .archiver = &desktop,
+      .paths = &desktop,
+      .opener = &desktop,
+      .autostart = &desktop,
+      .shortcuts = &desktop,
+      .echo_url = "https://echo.test/",
+      .toggle_window = [this] { toggles.push_back("toggle"); },
+      .notification_clicked =
+          [this](const AccountId& account, const std::string& tag) {
+            clicks.push_back(account.str() + " " + tag);
+          },
+  }};
+
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      main.run_all();
+      runtime.run_until_idle();
+    }
+  }
+  std::vector<app::Command> results() {
+    settle();
+    return inbox.commands();
+  }
+  Lines calls() const { return desktop.calls(); }
+  // The log lines of this module, without their target.
+  Lines logged() const {
+    Lines out;
+    for (const auto& line : log.lines()) {
+      auto at = line.find("vardeko_lib::system: ");
+      if (at != std::string::npos)
+        out.push_back(line.substr(0, at) +
+                      line.substr(at + std::string_view("vardeko_lib::system: ").size()));
+    }
+    return out;
+  }
+};
+
+TEST(NotificationBody, JoinsTitleAndBodyOrTakesTheOneThatIsThere) {
+  struct Case {
+    const char* title;
+    const char* body;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"Lan", "", "Lan"}, Case{"Lan", "xin chào", "Lan: xin chào"},
+                        Case{"", "Có tin nhắn mới", "Có tin nhắn mới"}, Case{"", "", ""}})
+    EXPECT_EQ(notification_body(c.title, c.body), c.expected) << c.title << "|" << c.body;
+}
+
+TEST_F(ServicesTest, NotifyPostsUnderTheAccountNameWithItsExtras) {
+  services.notify(AccountId("a1"), "Zalo Lan", "Lan", "xin chào", "n3");
+  services.notify(AccountId("a2"), "Công việc", "", "Có tin nhắn mới", std::nullopt);
+  desktop.fails["post_notification"] = "no notification daemon";
+  services.notify(AccountId("a3"), "Nhà", "Mẹ", "", std::nullopt);
+
+  EXPECT_EQ(calls(), (Lines{
+                         "caller: post_notification Zalo Lan Lan: xin chào account=a1 tag=n3",
+                         "caller: post_notification Công việc Có tin nhắn mới account=a2",
+                         "caller: post_notification Nhà Mẹ account=a3",
+                     }));
+  EXPECT_EQ(logged(), (Lines{"WARN notification failed account=a3 error=no notification daemon"}));
+  EXPECT_TRUE(results().empty());
+}
+
+TEST_F(ServicesTest, NotificationClickRevealsOpensAndHandsTheTagToThePage) {
+  services.listen_notification_clicks(inbox.inbox());
+  ASSERT_TRUE(desktop.notification_listener);
+  auto& click = desktop.notification_listener;
+
+  click("tap", {{"account", "a1"}, {"tag", "n7"}});
+  EXPECT_EQ(calls(), (Lines{"caller: listen_notifications", "caller: reveal"}));
+  EXPECT_TRUE(clicks.empty()) << "the page is reached on the main thread only";
+  EXPECT_EQ(results(),
+            (std::vector<app::Command>{app::command::Menu{app::menu::Open{AccountId("a1")}}}));
+  EXPECT_EQ(clicks, (Lines{"a1 n7"}));
+
+  // Without a tag: the window and the account, no page hook.
+  desktop.clear();
+  click("tap", {{"account", "a2"}});
+  EXPECT_EQ(calls(), (Lines{"caller: reveal"}));
+  EXPECT_EQ(results().size(), 2u);
+  EXPECT_EQ(clicks.size(), 1u);
+
+  // No account, or not a click on the notification itself: nothing at all.
+  desktop.clear();
+  click("tap", {{"tag", "n8"}});
+  click("close", {{"account", "a1"}, {"tag", "n9"}});
+  click("tap", {});
+  EXPECT_TRUE(calls().empty());
+  EXPECT_EQ(results().size(), 2u);
+  EXPECT_EQ(clicks.size(), 1u);
+}
+
+TEST_F(ServicesTest, ClickListenerThatCannotRegisterIsLogged) {
+  desktop.fails["listen_notifications"] = "no bus";
+  services.listen_notification_clicks(inbox.inbox());
+  EXPECT_EQ(logged(), (Lines{"WARN notification clicks unavailable error=no bus"}));
+}
+
+TEST_F(ServicesTest, GlobalShortcutReplacesTheOldOneAndTogglesTheWindow) {
+  services.set_global_shortcut("CommandOrControl+Shift+O", inbox.inbox());
+  ASSERT_TRUE(desktop.shortcut_handler);
+  desktop.shortcut_handler();
+  EXPECT_EQ(toggles.size(), 1u);
+
+  // Turned off: the old one goes and nothing is reported.
+  services.set_global_shortcut(std::nullopt, inbox.inbox());
+  EXPECT_EQ(calls(), (Lines{"caller: shortcuts_unregister_all",
+                            "caller: shortcut_register CommandOrControl+Shift+O",
+                            "caller: shortcuts_unregister_all"}));
+  EXPECT_TRUE(results().empty());
+  EXPECT_TRUE(logged().empty());
+}
+
+TEST_F(ServicesTest, GlobalShortcutFailuresAreLoggedAndARefusedOneReported) {
+  desktop.fails["shortcuts_unregister_all"] = "not bound";
+  desktop.fails["shortcut_register"] = "unknown key \"Foo\"";
+  services.set_global_shortcut("Ctrl+Foo", inbox.inbox());
+
+  EXPECT_EQ(logged(), (Lines{"DEBUG unregister shortcuts error=not bound",
+                             "WARN global shortcut failed error=unknown key \"Foo\""}));
+  EXPECT_EQ(results(), (std::vector<app::Command>{effect_result(result::ShortcutFailed{
+                           AppError(ErrorCode::ShortcutFailed, "unknown key \"Foo\"")})}));
+}
+
+TEST_F(ServicesTest, AutostartDisablesOnlyWhatIsEnabled) {
+  services.set_autostart(false);
+  EXPECT_TRUE(calls().empty()) << "already off: no disable call";
+  services.set_autostart(true);
+  services.set_autostart(false);
+  EXPECT_EQ(calls(), (Lines{"caller: autostart_enable", "caller: autostart_disable"}));
+
+  // An unanswered question changes nothing and says nothing.
+  desktop.autostart_enabled = true;
+  desktop.fails["autostart_query"] = "unreadable";
+  services.set_autostart(false);
+  EXPECT_EQ(calls().size(), 2u);
+  EXPECT_TRUE(logged().empty());
+
+  desktop.fails["autostart_enable"] = "read-only folder";
+  services.set_autostart(true);
+  EXPECT_EQ(logged(), (Lines{"WARN autostart change failed error=read-only folder"}));
+  EXPECT_TRUE(results().empty());
+}
+
+TEST_F(ServicesTest, StoreSecretWritesOrDeletesAndReportsAFailedWrite) {
+  services.store_secret(AccountId("a1"), "mật khẩu", inbox.inbox());
+  EXPECT_EQ(desktop.secrets.at("a1"), "mật khẩu");
+  services.store_secret(AccountId("a1"), std::nullopt, inbox.inbox());
+  services.store_secret(AccountId("never-stored"), std::nullopt, inbox.inbox());
+  EXPECT_TRUE(desktop.secrets.empty());
+  EXPECT_TRUE(results().empty());
+
+  desktop.fails["secret_set"] = "keyring locked";
+  services.store_secret(AccountId("a1"), "pw", inbox.inbox());
+  EXPECT_EQ(logged(), (Lines{"ERROR keychain write failed error=keyring locked"}));
+  EXPECT_EQ(results(), (std::vector<app::Command>{effect_result(result::PersistFailed{
+                           AppError(ErrorCode::StorageFailed, "keychain")})}));
+}
+
+TEST_F(ServicesTest, AuthenticationAnswerGoesToTheCore) {
+  services.authenticate(inbox.inbox());
+  EXPECT_EQ(calls(), (Lines{"caller: authenticate_owner mở khóa Vardeko"}));
+  ASSERT_TRUE(desktop.pending_authentication);
+  desktop.pending_authentication(false);
+  EXPECT_EQ(results(), (std::vector<app::Command>{effect_result(result::Authenticated{false})}));
+}
+
+TEST(ProbeAnswer, AcceptsOneTo64BytesOfTrimmedText) {
+  struct Case {
+    std::string answer;
+    app::ProbeResult expected;
+  };
+  const std::string ip64 = std::string(60, '1') + "2345";
+  const Case cases[] = {
+      {"203.0.113.7\n", app::probe::Ip{"203.0.113.7"}},
+      {" \t2001:db8::1\r\n", app::probe::Ip{"2001:db8::1"}},
+      {ip64, app::probe::Ip{ip64}},
+      {ip64 + "6", app::probe::Failed{"unexpected answer"}},
+      {"", app::probe::Failed{"unexpected answer"}},
+      {" \n\u00a0", app::probe::Failed{"unexpected answer"}},
+      {"<!DOCTYPE html><html><head><title>Welcome</title></head><body>It works</body></html>",
+       app::probe::Failed{"unexpected answer"}},
+      {"1.2.3.4\xff", app::probe::Ip{"1.2.3.4\uFFFD"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(probe_answer(c.answer), c.expected) << c.answer;
+}
+
+TEST_F(ServicesTest, ProbeRunsOnTheBlockingPoolThroughTheAccountsProxy) {
+  runtime.hold_blocking = true;
+  desktop.secrets["a1"] = "s3cret";
+  Proxy proxy{.kind = ProxyKind::Socks5,
+              .host = "127.0.0.1",
+              .port = 1080,
+              .username = "lan",
+              .has_password = true};
+  services.probe_proxy(AccountId("a1"), proxy, inbox.inbox());
+  EXPECT_TRUE(calls().empty()) << "the effect returns before the probe starts";
+  ASSERT_TRUE(runtime.run_one_blocking());
+  EXPECT_EQ(calls(), (Lines{"blocking: secret_get a1",
+                            "blocking: http_get https://echo.test/ via 127.0.0.1:1080 15s user=lan "
+                            "password=s3cret"}));
+  EXPECT_EQ(results(), (std::vector<app::Command>{effect_result(
+                           result::ProxyProbed{AccountId("a1"), app::probe::Ip{"203.0.113.7"}})}));
+}
+
+TEST_F(ServicesTest, ProbeFailuresCarryTheirText) {
+  Proxy with_password{.host = "proxy.test", .port = 3128, .has_password = true};
+  Proxy without{.host = "proxy.test", .port = 3128};
+
+  // No stored item: the empty password.
+  EXPECT_EQ(services.fetch_ip(AccountId("a1"), with_password),
+            app::ProbeResult(app::probe::Ip{"203.0.113.7"}));
+  EXPECT_EQ(calls().back(),
+            "caller: http_get https://echo.test/ via proxy.test:3128 15s password=");
+  services.fetch_ip(AccountId("a1"), without);
+  EXPECT_EQ(calls().back(), "caller: http_get https://echo.test/ via proxy.test:3128 15s");
+
+  desktop.fails["secret_get"] = "keyring locked";
+  EXPECT_EQ(services.fetch_ip(AccountId("a1"), with_password),
+            app::ProbeResult(app::probe::Failed{"keyring locked"}));
+  desktop.fails["http_get"] = "Timeout was reached";
+  EXPECT_EQ(services.fetch_ip(AccountId("a1"), without),
+            app::ProbeResult(app::probe::Failed{"Timeout was reached"}));
+  desktop.fails.erase("http_get");
+  desktop.probe_answer = "";
+  EXPECT_EQ(services.fetch_ip(AccountId("a1"), without),
+            app::ProbeResult(app::probe::Failed{"unexpected answer"}));
+}
+
+TEST(ArchiveName, IsNamedByTheWholeSecond) {
+  using std::chrono::milliseconds;
+  desktop::TimePoint t{milliseconds(1'765'000'000'999)};
+  EXPECT_EQ(archive_name(t), "Vardeko-nhat-ky-1765000000.zip");
+  EXPECT_EQ(archive_name(t - milliseconds(999)), archive_name(t)) << "same second, same name";
+  EXPECT_EQ(archive_name(desktop::TimePoint{milliseconds(-5000)}), "Vardeko-nhat-ky-0.zip");
+}
+
+TEST_F(ServicesTest, ExportZipsTheLogFolderIntoDownloadsOnTheBlockingPool) {
+  runtime.hold_blocking = true;
+  desktop.folder = "/home/lan";
+  services.export_logs(inbox.inbox());
+  EXPECT_TRUE(calls().empty());
+  ASSERT_TRUE(runtime.run_one_blocking());
+
+  std::string archive = "/home/lan/Downloads/" + archive_name(runtime.clock().now());
+  EXPECT_EQ(calls(), (Lines{"blocking: zip /home/lan/logs " + archive}));
+  EXPECT_EQ(results(), (std::vector<app::Command>{effect_result(result::LogsExported{archive})}));
+}
+
+TEST_F(ServicesTest, ExportFailuresComeBackAsErrors) {
+  struct Case {
+    const char* failing;
+    AppError expected;
+  };
+  const Case cases[] = {
+      {"log_dir", AppError(ErrorCode::Internal, "no state folder")},
+      {"download_dir", AppError(ErrorCode::Internal, "no state folder")},
+      {"zip", AppError(ErrorCode::Internal, "ditto failed")},
+  };
+  for (const Case& c : cases) {
+    desktop.fails = {{c.failing, "no state folder"}};
+    EXPECT_EQ(services.export_archive(), std::unexpected(c.expected)) << c.failing;
+  }
+  EXPECT_TRUE(logged().empty());
+}
+
+TEST_F(ServicesTest, OpenLogFolderOpensItOrLogsWhy) {
+  desktop.folder = "/home/lan";
+  services.open_log_folder();
+  EXPECT_EQ(calls(), (Lines{"caller: open /home/lan/logs"}));
+
+  desktop.open_error = "no file manager";
+  services.open_log_folder();
+  desktop.fails["log_dir"] = "HOME unset";
+  services.open_log_folder();
+  EXPECT_EQ(calls().size(), 2u);
+  EXPECT_EQ(logged(), (Lines{"WARN open log folder failed error=no file manager",
+                             "WARN no log folder error=Internal: HOME unset"}));
+}
+
+}  // namespace
+}  // namespace vardeko_lib::system
