@@ -81,9 +81,16 @@ std::expected<std::string, std::string> CurlHttpProbe::get(const std::string& ur
 
   CURLcode code = curl_easy_perform(h);
   if (code == CURLE_WRITE_ERROR && answer.cut) return std::move(answer.body);
-  if (code != CURLE_OK)
-    return std::unexpected(error[0] != '\0' ? std::string(error) : curl_easy_strerror(code));
-  return std::move(answer.body);
+  if (code == CURLE_OK) return std::move(answer.body);
+  if (error[0] != '\0') return std::unexpected(std::string(error));
+  // Some refusals leave the error buffer empty; the status then says more
+  // than the code's general text, in libcurl's own wording.
+  long status = 0;
+  if (curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &status) == CURLE_OK && status >= 300)
+    return std::unexpected("CONNECT tunnel failed, response " + std::to_string(status));
+  if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 400)
+    return std::unexpected("The requested URL returned error: " + std::to_string(status));
+  return std::unexpected(std::string(curl_easy_strerror(code)));
 }
 
 }  // namespace vardeko_lib::system

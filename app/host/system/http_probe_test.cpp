@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -22,7 +27,8 @@ using namespace std::chrono_literals;
 // machine, and no name is ever resolved.
 class LoopbackProxy {
  public:
-  enum class Kind { Http, Socks5 };
+  // Direct: no tunnel, a plain HTTP server (the echo service behind a real proxy).
+  enum class Kind { Http, Socks5, Direct };
   struct Script {
     Kind kind = Kind::Http;
     std::string tunnel_refusal;  // HTTP: a status line in place of 200
@@ -108,6 +114,7 @@ class LoopbackProxy {
   }
 
   bool tunnel(int fd) {
+    if (script_.kind == Kind::Direct) return true;
     if (script_.kind == Kind::Http) {
       std::string head = take_head(fd);
       std::string line = head.substr(0, head.find("\r\n"));
@@ -234,6 +241,83 @@ TEST(CurlHttpProbe, CutsALongAnswer) {
   auto got = probe.get(kEcho, via(proxy, false), 15s);
   ASSERT_TRUE(got) << got.error();
   EXPECT_EQ(got->size(), CurlHttpProbe::kMaxAnswer);
+}
+
+// tinyproxy on loopback, asking for a user name and password.
+class Tinyproxy {
+ public:
+  Tinyproxy() {
+    char pattern[] = "/tmp/vardeko-tinyproxy-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    folder_ = pattern;
+    port_ = free_port();
+    std::ofstream(folder_ / "tinyproxy.conf")
+        << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 10\n"
+        << "Allow 127.0.0.1\nBasicAuth lan s3cret\n"
+        << "LogLevel Critical\nMaxClients 5\n";
+    std::string conf = (folder_ / "tinyproxy.conf").string();
+    const char* argv[] = {"tinyproxy", "-d", "-c", conf.c_str(), nullptr};
+    if (posix_spawnp(&pid_, "tinyproxy", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+      pid_ = 0;
+  }
+  ~Tinyproxy() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+  // Whether it runs and listens, waiting for it up to 5 s.
+  bool listening() const {
+    for (int i = 0; pid_ > 0 && i < 100; ++i) {
+      int fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(port_);
+      bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      close(fd);
+      if (up) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  static std::uint16_t free_port() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    close(fd);
+    return ntohs(address.sin_port);
+  }
+
+  std::filesystem::path folder_;
+  std::uint16_t port_ = 0;
+  pid_t pid_ = 0;
+};
+
+TEST(CurlHttpProbe, TunnelsThroughTinyproxy) {
+  Tinyproxy tinyproxy;
+  if (!tinyproxy.listening())
+    GTEST_SKIP() << "tinyproxy is not installed (scripts/setup installs it)";
+  LoopbackProxy echo({.kind = Kind::Direct, .body = "198.51.100.4\r\n"});
+  std::string url = "http://127.0.0.1:" + std::to_string(echo.port()) + "/";
+  desktop::HttpProbe::Proxy proxy{
+      .host = "127.0.0.1", .port = tinyproxy.port(), .username = "lan", .password = "s3cret"};
+  CurlHttpProbe probe;
+  EXPECT_EQ(probe.get(url, proxy, 15s), "198.51.100.4\r\n");
+  EXPECT_EQ(echo.heard(), (std::vector<std::string>{"GET / HTTP/1.1"}));
+
+  proxy.password = "wrong";
+  auto refused = probe.get(url, proxy, 15s);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().find("CONNECT tunnel failed"), 0u) << refused.error();
 }
 
 }  // namespace
