@@ -282,7 +282,13 @@ TEST_F(ServicesTest, ExportZipsTheLogFolderIntoDownloadsOnTheBlockingPool) {
 
   std::string archive = "/home/lan/Downloads/" + archive_name(runtime.clock().now());
   EXPECT_EQ(calls(), (Lines{"blocking: zip /home/lan/logs " + archive}));
-  EXPECT_EQ(results(), (std::vector<app::Command>{effect_result(result::LogsExported{archive})}));
+  auto got = results();
+  ASSERT_EQ(got.size(), 1u);
+  // Compared by its path: a whole LogsExported built here trips g++ 12's
+  // -Wmaybe-uninitialized at -O3.
+  auto* exported = std::get_if<result::LogsExported>(std::get_if<app::EffectResult>(&got[0]));
+  ASSERT_NE(exported, nullptr);
+  EXPECT_EQ(exported->outcome.value_or(""), archive);
 }
 
 TEST_F(ServicesTest, ExportFailuresComeBackAsErrors) {
