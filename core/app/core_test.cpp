@@ -30,8 +30,11 @@ TEST(CoreTurn, BootOrdersEffectsAndNumbersMessages) {
 
   EXPECT_EQ(core.env, (kernel::Env{420, 5}));
   EXPECT_TRUE(core.security.locked);
+  // The sessions start before the lock reaches them: the first account opens
+  // in the background, then the lock's reaction focuses the front end.
   EXPECT_EQ(effect_names(out), (Names{"PurgeDataStores", "SetAutostart", "SetGlobalShortcut",
-                                      "SetBadge", "ScheduleTick", "UpdateTray"}));
+                                      "CreateWebview", "SetBadge", "ScheduleTick", "FocusShell",
+                                      "UpdateTray"}));
   auto purge = effects_of<effect::PurgeDataStores>(out);
   ASSERT_EQ(purge.size(), 1u);
   EXPECT_EQ(purge[0]->queued, core.accounts.purge_queue);
@@ -43,8 +46,8 @@ TEST(CoreTurn, BootOrdersEffectsAndNumbersMessages) {
   EXPECT_TRUE(tray.items.empty());
   EXPECT_TRUE(tray.lock_enabled);
 
-  EXPECT_EQ(ui_names(out), (Names{"security@1"}));
-  EXPECT_EQ(core.rev, 1u);
+  EXPECT_EQ(ui_names(out), (Names{"security@1", "sessions@2"}));
+  EXPECT_EQ(core.rev, 2u);
   ASSERT_EQ(out.events.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<security::Evt>(out.events[0]));
 }
@@ -52,24 +55,24 @@ TEST(CoreTurn, BootOrdersEffectsAndNumbersMessages) {
 TEST(CoreTurn, RevisionsRunOnAcrossTurnsAndSnapshotDoesNotAdvance) {
   Core core(locked_start(), test_catalog());
   core.handle(command::Boot{}, T0);
-  EXPECT_EQ(core.snapshot().rev, 1u);
-  EXPECT_EQ(core.snapshot().rev, 1u);
+  EXPECT_EQ(core.snapshot().rev, 2u);
+  EXPECT_EQ(core.snapshot().rev, 2u);
 
   // Nothing changes: no messages, the revision stays.
   auto quiet = core.handle(security::Cmd{security::cmd::Lock{}}, T0 + 1);
   EXPECT_TRUE(quiet.ui.empty());
   EXPECT_TRUE(quiet.effects.empty());
-  EXPECT_EQ(core.rev, 1u);
+  EXPECT_EQ(core.rev, 2u);
 
   // State changes come before notices, each with the next number.
   core.handle(security::Cmd{security::cmd::Unlock{}}, T0 + 2);
-  EXPECT_EQ(core.rev, 2u);
+  EXPECT_EQ(core.rev, 3u);
   auto out = core.handle(EffectResult{result::PersistFailed{AppError(kernel::ErrorCode::StorageFailed, "disk")}}, T0 + 3);
-  EXPECT_EQ(ui_names(out), (Names{"notice@3"}));
+  EXPECT_EQ(ui_names(out), (Names{"notice@4"}));
   EXPECT_FALSE(out.error);
   EXPECT_FALSE(out.persist);
   EXPECT_EQ(kernel::dump(to_json(out.ui[0])),
-            R"({"type":"notice","rev":3,"notice":{"kind":"error","error":{"code":"storage_failed","detail":"disk"}}})");
+            R"({"type":"notice","rev":4,"notice":{"kind":"error","error":{"code":"storage_failed","detail":"disk"}}})");
 }
 
 TEST(CoreTurn, EffectResultsBecomeNoticesOrModuleCommands) {
@@ -164,7 +167,7 @@ TEST(CoreTray, SentOnlyWhenItDiffersAndNeverListsTrash) {
   // Locking changes the security view but not the tray.
   auto lock = core.handle(security::Cmd{security::cmd::Lock{}}, T0);
   EXPECT_TRUE(effects_of<effect::UpdateTray>(lock).empty());
-  EXPECT_EQ(ui_names(lock), (Names{"security@2"}));
+  EXPECT_EQ(ui_names(lock), (Names{"security@3"}));
 }
 
 TEST(CoreSnapshot, HoldsEveryViewInOrder) {

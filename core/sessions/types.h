@@ -53,6 +53,10 @@ struct State {
   std::uint64_t last_tick = 0;
 
   View view() const;
+  // The session's phase; none when the account has no session.
+  std::optional<Phase> phase_of(const AccountId& id) const;
+  // The account has a session that is not asleep (its web view may exist).
+  bool awake(const AccountId& id) const;
   friend bool operator==(const State&, const State&) = default;
 };
 

@@ -1,35 +1,26 @@
-#include "core/sessions/sessions.h"
+#include "core/sessions/types.h"
 
 namespace vardeko_core::sessions {
 
 std::string_view phase_json(Phase phase) {
-  constexpr std::string_view names[] = {"creating", "loading", "ready",   "unhealthy",
-                                        "failed",   "crashed", "sleeping"};
-  return names[static_cast<std::size_t>(phase)];
+  switch (phase) {
+    case Phase::Creating:
+      return "creating";
+    case Phase::Loading:
+      return "loading";
+    case Phase::Ready:
+      return "ready";
+    case Phase::Unhealthy:
+      return "unhealthy";
+    case Phase::Failed:
+      return "failed";
+    case Phase::Crashed:
+      return "crashed";
+    case Phase::Sleeping:
+      return "sleeping";
+  }
+  return "failed";
 }
-
-View State::view() const { return View{active, phases, detached}; }
-
-std::expected<app::Step<Evt>, kernel::AppError> handle(State&, const Cmd&, const accounts::State&,
-                                                       const app::Ctx&) {
-  return app::Step<Evt>{};
-}
-
-app::Step<Evt> on_event(State&, const app::Event&, const accounts::State&, const app::Ctx&) {
-  return {};
-}
-
-app::Step<Evt> boot(State&, const std::optional<AccountId>&, const accounts::State&,
-                    std::optional<std::uint32_t>, const app::Ctx&) {
-  return {};
-}
-
-namespace policy {
-app::Step<Evt> tick(State&, const accounts::State&, std::optional<std::uint32_t>,
-                    const app::Ctx&) {
-  return {};
-}
-}  // namespace policy
 
 kernel::Json to_json(const Persisted& p) {
   kernel::Json j = kernel::Json::object();
