@@ -66,9 +66,10 @@ TEST_F(ActorTest, TurnEmitsToShellThenRunsEffects) {
   EXPECT_EQ(desktop.calls_of("update_tray"), Lines{"main: update_tray 0"});
 
   auto snapshot = actor.snapshot();
-  EXPECT_EQ(snapshot.rev, 1u);
+  // Boot changes the security view (the lock), then the sessions view.
+  EXPECT_EQ(snapshot.rev, 2u);
   EXPECT_TRUE(snapshot.security.locked);
-  ASSERT_EQ(desktop.emitted().size(), 1u);
+  ASSERT_EQ(desktop.emitted().size(), 2u);
   EXPECT_EQ(desktop.emitted()[0],
             R"({"type":"stateChanged","rev":1,"slice":{"module":"security","view":)" +
                 vardeko_core::kernel::dump(app::to_json(app::Slice{snapshot.security})["view"]) + "}}");
