@@ -83,11 +83,14 @@ struct World {
     now = t;
     return run(app::command::Tick{});
   }
-  // A page heartbeat as the page bridge reports it.
-  Step heartbeat(const char* id) {
+  // The sessions' reaction to another module's event.
+  Step react(const app::Event& event) {
     const app::Ctx ctx{*core.catalog, now, core.env};
-    return on_event(core.sessions, app::Event{bridge::evt::Heartbeat{AccountId(id)}},
-                    core.accounts, ctx);
+    return on_event(core.sessions, event, core.accounts, ctx);
+  }
+  // A page heartbeat, from the page through the page bridge.
+  app::Output heartbeat(const char* id) {
+    return run(bridge::Cmd{bridge::cmd::Page{AccountId(id), bridge::page::Heartbeat{}}});
   }
   // Puts sessions straight into the given phases.
   void set(std::initializer_list<std::pair<const char*, Phase>> phases) {

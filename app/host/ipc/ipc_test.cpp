@@ -142,7 +142,8 @@ TEST_F(IpcTest, SnapshotIsTheWholeView) {
   auto answer = call("snapshot", Json::object());
   ASSERT_TRUE(answer && answer->has_value());
   EXPECT_EQ(**answer, app::to_json(actor.snapshot()));
-  EXPECT_EQ((**answer)["rev"], 1);
+  // The new account's view, then its session's: it became the active one.
+  EXPECT_EQ((**answer)["rev"], 2);
 }
 
 TEST_F(IpcTest, PageMessageGoesToTheAccountBehindTheWebView) {
