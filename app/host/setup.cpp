@@ -115,6 +115,22 @@ std::expected<void, std::string> setup(shell::Application& a) {
   });
   a.webviews = std::make_unique<webview::ServiceWebviews>(*a.view_shell);
 
+  // The system services; a notification's click opens its account's page.
+  a.system = std::make_unique<system::LinuxSystem>(system::LinuxSetup{
+      .runtime = a.runtime.get(),
+      .main = &a.main,
+      .windows = a.window.get(),
+      .paths = &a.paths,
+      .opener = &a.opener,
+      .product_name = a.context.config.product_name,
+      .app_id = a.context.config.identifier,
+      .toggle_window = [&a] { if (a.window) a.window->toggle(); },
+      .notification_clicked =
+          [&a](const vardeko_core::kernel::AccountId& id, const std::string& tag) {
+            if (a.webviews) a.webviews->notification_clicked(id, tag);
+          },
+  });
+
   // 7: the tray; without one the application runs on.
   if (auto tray = shell::tray::TrayIcon::create(tray_icon_folder(a.context.config.identifier))) {
     a.tray = std::move(*tray);
@@ -132,8 +148,8 @@ std::expected<void, std::string> setup(shell::Application& a) {
   app::Core core(std::move(persisted), std::move(catalog));
   auto actor = actor::Actor::start(a.desktop(), std::move(core), store, state_was_read);
 
-  // 11: notification clicks come with the system services, which this build
-  // does not carry yet. 12: screen lock and sleep.
+  // 11: notification clicks; 12: screen lock and sleep.
+  a.system->services().listen_notification_clicks(actor.inbox());
   vardeko_platform::on_screen_lock([inbox = actor.inbox()] { on_screen_locked(inbox); });
 
   // 13: Boot, with the offset read before the idle time.

@@ -32,7 +32,8 @@ desktop::App Application::desktop() {
       .webviews = webviews.get(),
       .stores = stores.get(),
       .opener = &opener,
-      .system = &system,
+      .system = system ? static_cast<desktop::SystemServices*>(&system->services())
+                       : &absent_system,
       .info = &info,
   };
 }
@@ -48,6 +49,8 @@ void Application::request_exit(int code) {
 void Application::shut_down() {
   if (actor) actor->stop();
   runtime.reset();
+  // Probes and exports run on the blocking pool: only now may their services go.
+  system.reset();
   main.close();
   webviews.reset();
   view_shell.reset();

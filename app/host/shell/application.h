@@ -23,6 +23,7 @@
 #include "app/host/shell/main_window.h"
 #include "app/host/shell/menu_gtk.h"
 #include "app/host/shell/tray_icon.h"
+#include "app/host/system/linux_system.h"
 #include "app/host/webview/gtk_view_shell.h"
 #include "app/host/webview/service_webviews.h"
 
@@ -80,7 +81,11 @@ class Application final : public menu::Target, public menu::ClickSink {
   // The accounts' web views; setup makes them once the main window exists.
   std::unique_ptr<webview::GtkViewShell> view_shell;
   std::unique_ptr<webview::ServiceWebviews> webviews;
-  AbsentSystemServices system;
+  // The desktop's notifications, keychain, shortcut, autostart and the like;
+  // setup makes them once the main window exists. Until then (and in tests
+  // that never run setup) the absent stand-in answers.
+  std::unique_ptr<system::LinuxSystem> system;
+  AbsentSystemServices absent_system;
 
   std::unique_ptr<MainWindow> window;
   std::unique_ptr<tray::TrayIcon> tray;  // none when the tray could not be made
