@@ -292,3 +292,22 @@ TEST(CoreTray, RenameResendsTheTrayOnlyForAccountsWithUnread) {
 
 }  // namespace
 }  // namespace vardeko_core::app
+
+namespace vardeko_core::app {
+namespace {
+
+TEST(CoreMenu, ActivateIndexCountsOnlyAccountsOutsideTheTrash) {
+  auto b = testing::account("b", "", 2);
+  b.trashed_at = T0;
+  Core core = core_with({testing::account("a", "", 1), b, testing::account("c", "", 3)});
+  core.handle(command::Boot{}, T0);
+  core.handle(command::Menu{menu::ActivateIndex{1}}, T0 + 1);
+  EXPECT_EQ(core.sessions.active, AccountId("c"));
+  auto none = core.handle(command::Menu{menu::ActivateIndex{2}}, T0 + 2);
+  EXPECT_EQ(core.sessions.active, AccountId("c"));
+  EXPECT_FALSE(none.error);
+  EXPECT_TRUE(none.effects.empty());
+}
+
+}  // namespace
+}  // namespace vardeko_core::app
