@@ -14,15 +14,6 @@ namespace {
 constexpr std::array<std::string_view, 2> kTags = {"notify", "heartbeat"};
 constexpr std::string_view kExpecting = "internally tagged enum PageMessage";
 
-// Absent and null both read as none, in either form; a missing trailing
-// element of the array form too.
-Read<std::optional<std::string>> nullable_string(const Json& value) {
-  if (value.is_null()) return std::optional<std::string>{};
-  auto s = kernel::read_string(value);
-  if (!s) return std::unexpected(s.error());
-  return std::optional<std::string>(std::move(*s));
-}
-
 Read<std::size_t> read_tag(const Json& value) {
   if (!value.is_string()) return std::unexpected(kernel::invalid_type(value, "variant identifier"));
   const auto& s = value.get_ref<const std::string&>();
@@ -48,8 +39,8 @@ Read<PageMessage> read_variant(std::size_t tag, const Json& fields) {
           {.expecting = "struct variant PageMessage::Notify",
            .long_length = too_long},
           {kernel::required("title", n.title, kernel::read_string),
-           kernel::defaulted("body", n.body, nullable_string),
-           kernel::defaulted("tag", n.tag, nullable_string)}))
+           kernel::defaulted("body", n.body, kernel::nullable<std::string>(kernel::read_string)),
+           kernel::defaulted("tag", n.tag, kernel::nullable<std::string>(kernel::read_string))}))
     return std::unexpected(*err);
   return n;
 }

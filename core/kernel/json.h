@@ -93,6 +93,19 @@ Read<std::vector<T>> read_list(const Json& value, F&& item) {
   return out;
 }
 
+// A reader for values where null means none: with `defaulted`, a missing key
+// keeps the default while null clears it, and a missing trailing element of the
+// array form keeps the default too.
+template <class T, class F>
+auto nullable(F reader) {
+  return [reader](const Json& value) -> Read<std::optional<T>> {
+    if (value.is_null()) return std::optional<T>{};
+    auto r = reader(value);
+    if (!r) return std::unexpected(r.error());
+    return std::optional<T>(std::move(*r));
+  };
+}
+
 // ---- Records ---------------------------------------------------------------
 //
 // A record is read from an object (keys matched exactly, unknown keys ignored,

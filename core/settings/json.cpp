@@ -11,17 +11,6 @@ namespace {
 
 constexpr std::array<std::string_view, 2> kModes = {"slim", "full"};
 
-// For keys whose null means "none" while a missing key keeps the default.
-template <class T, class F>
-auto nullable(F reader) {
-  return [reader](const Json& value) -> Read<std::optional<T>> {
-    if (value.is_null()) return std::optional<T>{};
-    auto r = reader(value);
-    if (!r) return std::unexpected(r.error());
-    return std::optional<T>(std::move(*r));
-  };
-}
-
 }  // namespace
 
 Json to_json(SidebarMode mode) { return kModes[static_cast<std::size_t>(mode)]; }
@@ -63,9 +52,9 @@ Read<State> read_state(const Json& value) {
            kernel::defaulted("launchAtLogin", s.launch_at_login, kernel::read_bool),
            kernel::defaulted("startHidden", s.start_hidden, kernel::read_bool),
            kernel::defaulted("globalShortcut", s.global_shortcut,
-                             nullable<std::string>(kernel::read_string)),
+                             kernel::nullable<std::string>(kernel::read_string)),
            kernel::defaulted("maxAwake", s.max_awake,
-                             nullable<std::uint32_t>(kernel::read_int<std::uint32_t>))}))
+                             kernel::nullable<std::uint32_t>(kernel::read_int<std::uint32_t>))}))
     return std::unexpected(*err);
   return s;
 }
