@@ -18,3 +18,13 @@ app::Step<Evt> on_event(State& state, const app::Event& event, const accounts::S
                         bool locked, const app::Ctx& ctx);
 
 }  // namespace vardeko_core::notifications
+
+namespace vardeko_core::notifications {
+
+// Minutes after local midnight (0 to 1439) at `now`, for any UTC offset.
+std::uint16_t local_minute(std::uint64_t now, std::int32_t utc_offset_min);
+
+// From start up to but not including end; over midnight when start > end.
+bool in_quiet_hours(const QuietHours& quiet, std::uint16_t minute);
+
+}  // namespace vardeko_core::notifications
