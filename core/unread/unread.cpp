@@ -24,7 +24,9 @@ app::Step<Evt> handle(State& state, const Cmd& cmd, const accounts::State& accou
   app::Step<Evt> step;
   const auto& c = std::get<cmd::TitleChanged>(cmd);
   const accounts::Account* a = accounts.find(c.id);
-  if (a && !a->trashed()) set(state, c.id, count_from_title(c.title), step);
+  // An account in the trash or opened in the system browser has no page; a
+  // report still on its way from its closed page must not bring a count back.
+  if (a && !a->trashed() && !a->open_external) set(state, c.id, count_from_title(c.title), step);
   return step;
 }
 

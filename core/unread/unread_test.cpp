@@ -47,11 +47,13 @@ TEST(Unread, CountsFollowTitlesAndBadgeFollowsTotal) {
   EXPECT_EQ(kernel::dump(to_json(v)), R"({"counts":{"b":4},"total":4})");
 }
 
-TEST(Unread, TrashedAndUnknownAccountsAreIgnored) {
+TEST(Unread, AccountsWithoutAPageAreIgnored) {
   auto accounts = two_accounts();
   accounts.accounts[0].trashed_at = 5;
+  accounts.accounts[1].open_external = true;
   State s;
   EXPECT_TRUE(title(s, accounts, "a", "(3)").empty());
+  EXPECT_TRUE(title(s, accounts, "b", "(3)").empty());
   EXPECT_TRUE(title(s, accounts, "ghost", "(3)").empty());
   EXPECT_TRUE(s.counts.empty());
 }
