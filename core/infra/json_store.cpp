@@ -202,6 +202,8 @@ std::expected<void, AppError> JsonStore::save(const app::Persisted& persisted) {
   }
 
   if (::rename(temp.c_str(), path_.c_str()) != 0) return std::unexpected(system_error(errno));
+  // The new state is in place now, but until the folder is synced a power loss
+  // may still undo the rename: a failure here is reported like any other.
   return sync_folder(folder);
 }
 
