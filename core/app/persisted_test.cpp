@@ -44,6 +44,16 @@ TEST(Persisted, DefaultIsWrittenIndentedInKeyOrder) {
 })");
 }
 
+TEST(Persisted, WrittenRecordsReadBackEqual) {
+  for (const Persisted& p : {Persisted::make_default(), testing::sample_state()}) {
+    const std::string text = write_persisted(p);
+    auto back = read_persisted(j(text));
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, p);
+    EXPECT_EQ(write_persisted(*back), text);
+  }
+}
+
 TEST(Persisted, MissingSectionsTakeTheirDefaults) {
   for (std::string_view text : {R"({"version":1})", "[1]", R"({"version":1,"extra":{"a":1}})"}) {
     auto p = read_persisted(j(text));
@@ -81,6 +91,7 @@ TEST(Persisted, ReadingFailures) {
       {"null", "invalid type: null, expected struct Persisted"},
       {R"("state")", "invalid type: string \"state\", expected struct Persisted"},
       {"[]", "invalid length 0, expected struct Persisted with 6 elements"},
+      {"[1,{},{},{},{},{},{}]", "invalid length 7, expected fewer elements in array"},
   };
   for (const auto& [text, message] : cases) {
     auto p = read_persisted(j(text));

@@ -86,6 +86,26 @@ TEST_F(JsonStoreTest, NothingSavedLoadsTheFirstStartAndCreatesNothing) {
   EXPECT_TRUE(files(dir).empty());
 }
 
+TEST_F(JsonStoreTest, SavedStateLoadsBackAndSavesTheSameBytes) {
+  const fs::path folder = dir / "a" / "b";  // created by the first save
+  JsonStore store(folder);
+  ASSERT_TRUE(store.save(kSample));
+  EXPECT_EQ(files(folder), std::vector<std::string>{"state.json"});  // no backup of nothing
+  EXPECT_EQ(get(store.path()), kSampleText);
+
+  auto loaded = store.load();
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  EXPECT_EQ(*loaded, kSample);
+  ASSERT_TRUE(store.save(*loaded));
+  EXPECT_EQ(get(store.path()), kSampleText);
+
+  // The backup holds what the file held before the last save.
+  ASSERT_TRUE(store.save(Persisted::make_default()));
+  EXPECT_EQ(get(store.backup_path()), kSampleText);
+  EXPECT_EQ(get(store.path()), kDefaultText);
+  EXPECT_EQ(files(folder), (std::vector<std::string>{"state.json", "state.json.bak"}));
+}
+
 TEST_F(JsonStoreTest, StateFileFromAnOlderVersionIsRead) {
   JsonStore store(dir);
   put(store.path(), R"({"version":0,"security":{"settings":{"enabled":true,"onScreenLock":true}}})");
@@ -217,6 +237,55 @@ TEST_F(JsonStoreTest, FailedSaveLeavesTheStateFileUntouched) {
   ASSERT_FALSE(nested);
   EXPECT_EQ(nested.error().code, ErrorCode::StorageFailed);
   EXPECT_EQ(nested.error().detail, "Not a directory");
+}
+
+// A child saves a growing series of states as fast as it can and is killed at
+// random moments. Every load afterwards must find a whole state, never an empty
+// or partial one, and never one older than what an earlier load found.
+TEST_F(JsonStoreTest, SaveKilledAtAnyMomentLeavesAWholeState) {
+  auto state_number = [](std::uint32_t n) {
+    Persisted p = app::testing::sample_state(12);
+    p.settings.max_awake = n;
+    return p;
+  };
+  JsonStore store(dir);
+  ASSERT_TRUE(store.save(state_number(0)));
+
+  std::mt19937 random(20240607);
+  // One save with its two syncs takes a few milliseconds here.
+  std::uniform_int_distribution<int> delay_us(0, 25000);
+  std::uint32_t seen = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  int kills = 0;
+  while (kills < 300 && std::chrono::steady_clock::now() < deadline) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      JsonStore writer(dir);
+      auto current = writer.load();
+      if (!current) ::_exit(2);
+      std::uint32_t n = current->settings.max_awake.value_or(0);
+      for (;;) {
+        if (!writer.save(state_number(++n))) ::_exit(3);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself: " << status;
+    ++kills;
+
+    auto loaded = store.load();
+    ASSERT_TRUE(loaded) << loaded.error().text();
+    const std::uint32_t n = loaded->settings.max_awake.value_or(0);
+    ASSERT_EQ(*loaded, state_number(n));
+    ASSERT_GE(n, seen);
+    seen = n;
+  }
+  EXPECT_TRUE(set_aside(dir).empty());
+  EXPECT_GT(kills, 20);
+  EXPECT_GT(seen, 0u) << kills << " kills";
 }
 
 }  // namespace
