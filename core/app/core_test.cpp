@@ -311,3 +311,26 @@ TEST(CoreMenu, ActivateIndexCountsOnlyAccountsOutsideTheTrash) {
 
 }  // namespace
 }  // namespace vardeko_core::app
+
+#include "core/app/persisted_test_support.h"
+
+namespace vardeko_core::app {
+namespace {
+
+TEST(CorePersisted, ASavedStateLoadsIntoTheSameCore) {
+  Persisted p = testing::sample_state();
+  const std::string text = write_persisted(p);
+
+  auto read = read_persisted(kernel::parse(text).value());
+  ASSERT_TRUE(read) << read.error();
+  Core first(std::move(*read), testing::test_catalog());
+  // The last active account counts again once Boot has brought it back.
+  first.handle(command::Boot{}, T0);
+  Core second(first.persisted(), testing::test_catalog());
+  second.handle(command::Boot{}, T0);
+  EXPECT_EQ(write_persisted(first.persisted()), text);
+  EXPECT_EQ(kernel::dump(to_json(first.snapshot())), kernel::dump(to_json(second.snapshot())));
+}
+
+}  // namespace
+}  // namespace vardeko_core::app
