@@ -33,8 +33,9 @@ unset DBUS_SESSION_BUS_ADDRESS DISPLAY
 
 # Without --unlock the keyring would wait for a password prompt on the first
 # store; the password is the new login keyring's own.
+# Not exec: the trap above must still remove the temporary folders.
 export VARDEKO_TEST_KEYRING="$keyring"
-exec timeout 240 xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- sh -c '
+timeout 240 xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- sh -c '
   if [ "$VARDEKO_TEST_KEYRING" = 1 ]; then
     printf %s vardeko-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
   fi
