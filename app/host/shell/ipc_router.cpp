@@ -1,9 +1,12 @@
 #include "app/host/shell/ipc_router.h"
 
+#include "app/host/logging/logger.h"
+
 namespace vardeko_lib::shell {
 
 namespace {
 namespace kernel = vardeko_core::kernel;
+constexpr std::string_view kTarget = "vardeko_lib::ipc";
 }  // namespace
 
 void IpcRouter::receive(std::string_view label, std::string_view page_address,
@@ -25,6 +28,12 @@ void IpcRouter::receive(std::string_view label, std::string_view page_address,
     return;
   }
   call.args = args.is_null() ? kernel::Json::object() : std::move(args);
+  // Off unless asked for: the whole-application benchmark times the front
+  // end's first call by it.
+  if (logging::enabled(logging::Level::Trace, kTarget)) {
+    logging::log(logging::Level::Trace, kTarget, "ipc call",
+                 {{"command", call.command}, {"webview", call.webview}});
+  }
   if (!handler_) {
     waiting_.emplace_back(std::move(call), std::move(respond));
     return;
