@@ -4,6 +4,7 @@
 
 #include "platform/main_thread.h"
 #include "platform/profile_registry.h"
+#include "platform/web_process_memory.h"
 
 namespace vardeko_platform {
 namespace {
@@ -32,8 +33,11 @@ GRef<WebKitWebContext> new_profile_context(const ProfilePaths& paths) {
   webkit_cookie_manager_set_persistent_storage(
       webkit_website_data_manager_get_cookie_manager(manager.get()), paths.cookies.c_str(),
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  auto context = GRef<WebKitWebContext>::adopt(
-      webkit_web_context_new_with_website_data_manager(manager.get()));
+  WebKitMemoryPressureSettings* memory = web_process_memory_settings();
+  auto context = GRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(),
+                   "memory-pressure-settings", memory, nullptr)));
+  webkit_memory_pressure_settings_free(memory);
   remember_profile_context(paths.root, G_OBJECT(context.get()));
   return context;
 }

@@ -30,6 +30,7 @@
 #include "core/kernel/json.h"
 #include "core/recipes/recipe.h"
 #include "platform/secrets.h"
+#include "platform/web_process_memory.h"
 #include "platform/tests/session_support.h"
 
 namespace vardeko_lib::webview {
@@ -471,6 +472,66 @@ TEST_F(ServicePages, DestroyedAndFailedViewsStopReporting) {
   ASSERT_FALSE(created);
   EXPECT_EQ(created.error().detail, "main window missing");
   EXPECT_EQ(shell.view(*labels.get(AccountId("x2"))), nullptr);
+}
+
+// A page that allocates without end meets its process's memory limit (lowered
+// here to keep the test light): that account ends as crashed, the others stay
+// ready, and a reload brings it back.
+TEST_F(ServicePages, ARunawayPageEndsAsACrashedAccountAndTheOthersGoOn) {
+  struct Limit {
+    Limit() { vardeko_platform::set_web_process_memory_limit_for_testing(384); }
+    ~Limit() { vardeko_platform::set_web_process_memory_limit_for_testing(0); }
+  } limit;
+  fakes::FakeDesktop fake;
+  desktop::ThreadRuntime runtime;
+  desktop::App app = fake.app(host->main, runtime);
+  app.webviews = host->hosts.get();
+  Json accounts = Json::array();
+  for (int n = 1; n <= 3; ++n) {
+    const std::string digit = std::to_string(n);
+    accounts.push_back({{"id", "r" + digit}, {"recipe", "custom"}, {"name", "R" + digit},
+                        {"url", service.url("/runaway/" + digit)},
+                        {"profile", "7" + digit + "7" + digit + "7" + digit + "7" + digit +
+                                        "-0000-4000-8000-00000000000" + digit},
+                        {"createdAt", 1}});
+  }
+  auto saved = vardeko_core::app::read_persisted(
+      Json({{"version", 1}, {"accounts", {{"accounts", accounts}, {"purgeQueue", Json::array()}}}}));
+  ASSERT_TRUE(saved) << saved.error();
+  auto catalog = std::make_shared<const vardeko_core::recipes::Catalog>(host->catalog);
+  auto actor = actor::Actor::start(app, vardeko_core::app::Core(*saved, catalog),
+                                   std::make_shared<fakes::MemoryStore>());
+  actor.inbox().send(vardeko_core::app::command::Boot{});
+
+  using vardeko_core::sessions::Phase;
+  auto phase = [&](const char* id) {
+    auto phases = actor.snapshot().sessions.phases;
+    auto it = phases.find(AccountId(id));
+    return it == phases.end() ? Phase::Sleeping : it->second;
+  };
+  auto all_ready = [&] {
+    return phase("r1") == Phase::Ready && phase("r2") == Phase::Ready && phase("r3") == Phase::Ready;
+  };
+  ASSERT_TRUE(run_until(all_ready, std::chrono::seconds(20)));
+
+  // About 40 MB a second whatever the timers of a hidden page are held to,
+  // and never more than 1.5 GB in all, should the limit fail.
+  host->evaluate("r1",
+                 "const kept = []; let last = Date.now(), total = 0;"
+                 "setInterval(() => { const now = Date.now();"
+                 "  let due = Math.min((now - last) * 40000, 64 << 20); last = now;"
+                 "  for (; due > 0 && total < 1536 << 20; due -= 4 << 20, total += 4 << 20) {"
+                 "    const block = new Uint8Array(4 << 20); block.fill(7); kept.push(block); } }, 50);");
+  ASSERT_TRUE(run_until([&] { return phase("r1") == Phase::Crashed; }, std::chrono::seconds(60)));
+  EXPECT_EQ(phase("r2"), Phase::Ready);
+  EXPECT_EQ(phase("r3"), Phase::Ready);
+
+  actor.inbox().send(vardeko_core::sessions::Cmd{vardeko_core::sessions::cmd::Reload{AccountId("r1")}});
+  EXPECT_TRUE(run_until(all_ready, std::chrono::seconds(20)));
+
+  for (const char* id : {"r1", "r2", "r3"}) host->hosts->destroy(AccountId(id));
+  actor.shutdown_blocking();
+  actor.stop();
 }
 
 // Writes a proxy's configuration, starts it and stops it at the end.
