@@ -7,8 +7,11 @@ namespace {
 
 // Ended when the footprint passes the limit itself.
 constexpr double kKillThreshold = 1.0;
-// Seconds between two measurements (WebKit's own default is 30).
-constexpr double kPollInterval = 5.0;
+// Caches are let go from 1 GiB on, and harder from 1.5 GiB: where WebKit
+// starts on its own (a third and a half of 3 GiB), so a large web client is
+// not pressed more than it would be without a limit.
+constexpr double kConservativeThreshold = 0.5;
+constexpr double kStrictThreshold = 0.75;
 
 std::atomic<unsigned> g_limit_mib{kWebProcessMemoryLimitMiB};
 
@@ -17,8 +20,10 @@ std::atomic<unsigned> g_limit_mib{kWebProcessMemoryLimitMiB};
 WebKitMemoryPressureSettings* web_process_memory_settings() {
   WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(settings, g_limit_mib.load());
+  // The strict one first: each must stay above the conservative one.
+  webkit_memory_pressure_settings_set_strict_threshold(settings, kStrictThreshold);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings, kConservativeThreshold);
   webkit_memory_pressure_settings_set_kill_threshold(settings, kKillThreshold);
-  webkit_memory_pressure_settings_set_poll_interval(settings, kPollInterval);
   return settings;
 }
 

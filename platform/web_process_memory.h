@@ -12,9 +12,11 @@ namespace vardeko_platform {
 // desktop down.
 inline constexpr unsigned kWebProcessMemoryLimitMiB = 2048;
 
-// New settings for a web context (the caller frees them): the limit, the
-// process ended past it, and a measurement often enough that a runaway page
-// cannot run far past the limit between two of them.
+// New settings for a web context (the caller frees them): the limit, and the
+// process ended past it. WebKit measures every 30 seconds, its default: each
+// measurement reads the process's whole memory map (some 15 ms of CPU here),
+// which a shorter interval would spend again and again in every idle account;
+// a page can run past the limit by what it allocates between two of them.
 WebKitMemoryPressureSettings* web_process_memory_settings();
 
 // Tests only: the limit of the web contexts made from now on; 0 restores

@@ -358,7 +358,7 @@ Outcome GtkViewShell::place_in_main(const std::string& label, const Placement& p
   GtkWidget* widget = GTK_WIDGET(view->web_view);
   gtk_widget_set_size_request(widget, placement.width, placement.height);
   gtk_fixed_put(layer, widget, placement.x, placement.y);
-  gtk_widget_show(widget);
+  if (view->request.visible) gtk_widget_show(widget);
   return {};
 }
 

@@ -94,6 +94,7 @@ std::expected<void, AppError> ServiceWebviews::create(const WebviewSpec& spec, P
       .recipe = spec.recipe,
       .start_url = spec.url,
       .post = std::move(post),
+      .visible = spec.visible,
   });
   if (!built) return failed(built.error());
 

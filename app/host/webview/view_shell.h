@@ -42,6 +42,10 @@ struct ViewRequest {
   std::string start_url;
   // Title, load, crash and detached-window reports go through it.
   PostCommand post;
+  // A view that starts hidden is never put on screen while it is placed: a
+  // page that has been on screen once keeps its drawing resources (about
+  // 9 MiB a process) for as long as it lives.
+  bool visible = true;
 };
 
 class ViewShell {

@@ -514,15 +514,16 @@ TEST_F(ServicePages, ARunawayPageEndsAsACrashedAccountAndTheOthersGoOn) {
   };
   ASSERT_TRUE(run_until(all_ready, std::chrono::seconds(20)));
 
-  // About 40 MB a second whatever the timers of a hidden page are held to,
-  // and never more than 1.5 GB in all, should the limit fail.
+  // About 20 MB a second whatever the timers of a hidden page are held to,
+  // and never more than 1 GiB in all, should the limit fail. WebKit looks at
+  // the process every 30 seconds.
   host->evaluate("r1",
                  "const kept = []; let last = Date.now(), total = 0;"
                  "setInterval(() => { const now = Date.now();"
-                 "  let due = Math.min((now - last) * 40000, 64 << 20); last = now;"
-                 "  for (; due > 0 && total < 1536 << 20; due -= 4 << 20, total += 4 << 20) {"
+                 "  let due = Math.min((now - last) * 20000, 64 << 20); last = now;"
+                 "  for (; due > 0 && total < 1024 << 20; due -= 4 << 20, total += 4 << 20) {"
                  "    const block = new Uint8Array(4 << 20); block.fill(7); kept.push(block); } }, 50);");
-  ASSERT_TRUE(run_until([&] { return phase("r1") == Phase::Crashed; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(run_until([&] { return phase("r1") == Phase::Crashed; }, std::chrono::seconds(75)));
   EXPECT_EQ(phase("r2"), Phase::Ready);
   EXPECT_EQ(phase("r3"), Phase::Ready);
 
@@ -636,7 +637,24 @@ TEST_F(ServicePages, Socks5Proxy) {
 
 // Two accounts in the window, the second one visible; the picture goes where
 // VARDEKO_SCREENSHOT says, for a person to look at.
+// Every widget that goes on screen, for as long as it is watched.
+struct MappedWidgets {
+  static gboolean on_map(GSignalInvocationHint*, guint, const GValue* values, gpointer data) {
+    static_cast<MappedWidgets*>(data)->seen.push_back(g_value_get_object(&values[0]));
+    return TRUE;
+  }
+  MappedWidgets() : hook(g_signal_add_emission_hook(signal, 0, &on_map, this, nullptr)) {}
+  ~MappedWidgets() { g_signal_remove_emission_hook(signal, hook); }
+  bool contains(gpointer widget) const {
+    return std::find(seen.begin(), seen.end(), widget) != seen.end();
+  }
+  guint signal = g_signal_lookup("map", GTK_TYPE_WIDGET);
+  gulong hook;
+  std::vector<gpointer> seen;
+};
+
 TEST_F(ServicePages, TwoAccountsOneVisible) {
+  MappedWidgets mapped;
   auto first = host->spec("v1", service.url("/chat"), 11);
   first.visible = false;
   host->create(first);
@@ -650,6 +668,9 @@ TEST_F(ServicePages, TwoAccountsOneVisible) {
   auto v1 = host->shell->view(*host->hosts->webview(AccountId("v1")));
   auto v2 = host->shell->view(*host->hosts->webview(AccountId("v2")));
   EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(v1)));
+  // Never on screen, not even for a moment while it was placed.
+  EXPECT_FALSE(mapped.contains(v1));
+  EXPECT_TRUE(mapped.contains(v2));
   EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(v2)));
   GtkAllocation box;
   gtk_widget_get_allocation(GTK_WIDGET(v2), &box);
