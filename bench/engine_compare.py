@@ -5,7 +5,8 @@ Both programs run under one Xvfb and one session bus, alternating, several
 rounds, against local pages served on loopback, each run in fresh home and XDG
 folders. Per run: the time from exec to the first page loaded (the
 application: its front end loaded, and its front end's first call to the host)
-and the proportional set size of the whole process tree with 0, 1, 2 and 4
+and the memory of the whole process tree (proportional set size, and private
+memory, which other programs on the machine do not move) with 0, 1, 2 and 4
 awake accounts (the bare engine: one page plus one hidden page per account,
 each in its own web context); with 4 accounts also the CPU time the tree uses
 while idle. The application gets its accounts from a state file written
@@ -76,8 +77,11 @@ CLOCK
 ACCOUNT_PAGE = PAGE.replace("CLOCK", """setInterval(() => {
   document.getElementById("clock").textContent = new Date().toISOString();
 }, 1000);""").encode()
-# The bare engine's stand-in for the front end: the same page, quiet.
-FRONT_PAGE = PAGE.replace("CLOCK", "").encode()
+# The bare engine's stand-in for the front end's first screen: short and
+# quiet. (A long page on screen keeps WebKit's compositor repainting under
+# Xvfb's software GL, which would charge the bare engine for a page the
+# application never shows.)
+FRONT_PAGE = PAGE.replace("CLOCK", "").replace("i < 400", "i < 10").replace("i < 60", "i < 8").encode()
 
 
 class PageHandler(http.server.BaseHTTPRequestHandler):
@@ -122,18 +126,23 @@ def process_tree(root):
     return tree
 
 
-def tree_pss_mib(root):
-    total_kib = 0
+def tree_memory_mib(root):
+    """PSS and private memory (USS) of the tree. PSS shares a library's pages
+    among every process on the machine that maps them, so it moves with what
+    else runs; private memory does not."""
+    pss = private = 0
     for pid in process_tree(root):
         try:
             with open("/proc/%d/smaps_rollup" % pid) as f:
                 for line in f:
-                    if line.startswith("Pss:"):
-                        total_kib += int(line.split()[1])
-                        break
+                    key, _, rest = line.partition(":")
+                    if key == "Pss":
+                        pss += int(rest.split()[0])
+                    elif key in ("Private_Clean", "Private_Dirty"):
+                        private += int(rest.split()[0])
         except OSError:
             pass
-    return total_kib / 1024
+    return pss / 1024, private / 1024
 
 
 def tree_cpu_seconds(root):
@@ -176,7 +185,8 @@ class Run:
 
     def measure(self, settle, idle):
         time.sleep(settle)
-        figures = {"pss": tree_pss_mib(self.proc.pid)}
+        pss, private = tree_memory_mib(self.proc.pid)
+        figures = {"pss": pss, "private": private}
         if idle:
             before = tree_cpu_seconds(self.proc.pid)
             time.sleep(idle)
@@ -285,14 +295,14 @@ def spread(values, scale=1.0):
 
 
 def report(rows):
-    print("%-44s %26s %26s %7s" % ("figure (min / median / max)", "application", "bare engine",
+    print("%-50s %26s %26s %7s" % ("figure (min / median / max)", "application", "bare engine",
                                    "ratio"))
     for name, app_values, bare_values, unit, scale in rows:
         a = spread(app_values, scale)
         b = spread(bare_values, scale)
         ratio = a[1] / b[1] if b[1] else float("nan")
         fmt = "%.0f / %.0f / %.0f" if unit == "ms" else "%.1f / %.1f / %.1f"
-        print("%-44s %26s %26s %7.2f" % (name + " (" + unit + ")", fmt % a, fmt % b, ratio))
+        print("%-50s %26s %26s %7.2f" % (name + " (" + unit + ")", fmt % a, fmt % b, ratio))
 
 
 def main():
@@ -343,8 +353,8 @@ def main():
     def column(kind, n, key):
         return [f[key] for f in results[(kind, n)]]
 
-    def per_account(kind):
-        return [(high["pss"] - low["pss"]) / IDLE_ACCOUNTS
+    def per_account(kind, key):
+        return [(high[key] - low[key]) / IDLE_ACCOUNTS
                 for low, high in zip(results[(kind, 0)], results[(kind, IDLE_ACCOUNTS)])]
 
     bare_first = column("bare", 0, "first_load")
@@ -356,8 +366,12 @@ def main():
     for n in ACCOUNT_COUNTS:
         rows.append(("PSS of the tree, %d awake accounts" % n, column("app", n, "pss"),
                      column("bare", n, "pss"), "MiB", 1))
-    rows.append(("PSS per awake account (4 vs 0)", per_account("app"), per_account("bare"),
-                 "MiB", 1))
+    rows.append(("PSS per awake account (4 vs 0)", per_account("app", "pss"),
+                 per_account("bare", "pss"), "MiB", 1))
+    rows.append(("private memory, 0 awake accounts", column("app", 0, "private"),
+                 column("bare", 0, "private"), "MiB", 1))
+    rows.append(("private memory per awake account (4 vs 0)", per_account("app", "private"),
+                 per_account("bare", "private"), "MiB", 1))
     rows.append(("idle CPU, %d accounts, %.0f s" % (IDLE_ACCOUNTS, args.idle),
                  column("app", IDLE_ACCOUNTS, "idle_cpu"), column("bare", IDLE_ACCOUNTS, "idle_cpu"),
                  "s", 1))
