@@ -1,0 +1,3 @@
+export function AccountSettingsDialog(_props: { id: string | null; onClose: () => void }) {
+  return null;
+}
