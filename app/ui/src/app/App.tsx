@@ -1,6 +1,7 @@
 import { MotionConfig } from "motion/react";
 import { useEffect, useState } from "react";
 import { Toaster } from "@/components/Toaster";
+import { TooltipProvider } from "@/components/ui/tooltip";
 import { announceUncovered } from "@/lib/cover";
 import { errorTexts, t } from "@/lib/texts";
 import { useViewStore } from "@/state/viewStore";
@@ -21,13 +22,15 @@ export function App() {
 
   return (
     <MotionConfig reducedMotion="user">
-      {ready ? (
-        <Layout />
-      ) : (
-        <div className="flex h-full items-center justify-center bg-background text-sm text-muted-foreground">
-          {loadFailed ? errorTexts.internal : t.loadingApp}
-        </div>
-      )}
+      <TooltipProvider>
+        {ready ? (
+          <Layout />
+        ) : (
+          <div className="flex h-full items-center justify-center bg-background text-sm text-muted-foreground">
+            {loadFailed ? errorTexts.internal : t.loadingApp}
+          </div>
+        )}
+      </TooltipProvider>
       <Toaster />
     </MotionConfig>
   );
