@@ -1,0 +1,69 @@
+// The global shortcut as the host reads it: an accelerator text such as
+// "CommandOrControl+Shift+O", built from a key press and shown with modifier symbols.
+
+const NAMED_KEYS: Readonly<Record<string, string>> = {
+  Space: "Space",
+  Enter: "Enter",
+  Tab: "Tab",
+  Backspace: "Backspace",
+  Delete: "Delete",
+  ArrowUp: "Up",
+  ArrowDown: "Down",
+  ArrowLeft: "Left",
+  ArrowRight: "Right",
+  Minus: "-",
+  Equal: "=",
+  Comma: ",",
+  Period: ".",
+  Slash: "/",
+  Semicolon: ";",
+  Quote: "'",
+  BracketLeft: "[",
+  BracketRight: "]",
+  Backslash: "\\",
+  Backquote: "`",
+};
+
+/** The accelerator name of a physical key code, or null for a key the host cannot bind. */
+export function keyNameOf(code: string): string | null {
+  let m = /^Key([A-Z])$/.exec(code);
+  if (m) return m[1] as string;
+  m = /^Digit([0-9])$/.exec(code);
+  if (m) return m[1] as string;
+  m = /^F([1-9][0-9]?)$/.exec(code);
+  if (m && Number(m[1]) <= 24) return code;
+  return Object.hasOwn(NAMED_KEYS, code) ? (NAMED_KEYS[code] as string) : null;
+}
+
+export type KeyPress = Pick<KeyboardEvent, "code" | "metaKey" | "ctrlKey" | "altKey" | "shiftKey">;
+
+/**
+ * The accelerator of a key press, or null. Shift alone is not enough: a global shortcut must not
+ * take a key the user types.
+ */
+export function acceleratorOf(e: KeyPress): string | null {
+  const key = keyNameOf(e.code);
+  if (key === null || !(e.metaKey || e.ctrlKey || e.altKey)) return null;
+  const parts: string[] = [];
+  if (e.metaKey) parts.push("CommandOrControl");
+  if (e.ctrlKey) parts.push("Control");
+  if (e.altKey) parts.push("Alt");
+  if (e.shiftKey) parts.push("Shift");
+  parts.push(key);
+  return parts.join("+");
+}
+
+const SYMBOLS: Readonly<Record<string, string>> = {
+  CommandOrControl: "⌘",
+  Control: "⌃",
+  Alt: "⌥",
+  Shift: "⇧",
+};
+
+/** "CommandOrControl+Shift+O" as "⌘⇧O". */
+export function acceleratorLabel(accelerator: string): string {
+  return accelerator
+    .split("+")
+    .map((part) => (Object.hasOwn(SYMBOLS, part) ? SYMBOLS[part] : part))
+    .join("");
+}
