@@ -9,13 +9,14 @@ export function MainArea({ children }: { children: ReactNode }) {
   const active = useViewStore((s) => s.sessions.active);
   const phase = useViewStore((s) => (active !== null ? s.sessions.phases?.[active] : undefined));
   const findOpen = useUiStore((s) => s.findOpen);
+  const setFindOpen = useUiStore((s) => s.setFindOpen);
   const viewportRef = useViewportReporter();
 
   return (
     <main className="flex h-full min-w-0 flex-1 flex-col bg-background">
       {active !== null && phase === "crashed" && <CrashedBanner id={active} />}
       {active !== null && phase === "unhealthy" && <UnhealthyBanner id={active} />}
-      {active !== null && findOpen && <FindBar key={active} id={active} />}
+      {active !== null && findOpen && <FindBar key={active} id={active} onClose={() => setFindOpen(false)} />}
       <div ref={viewportRef} data-slot="viewport" className="relative min-h-0 flex-1 overflow-auto">
         {active !== null && phase === "failed" ? <FailedPanel id={active} /> : children}
       </div>
