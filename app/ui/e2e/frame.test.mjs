@@ -3,91 +3,9 @@
 // Screenshots of the frame in light and dark go to test-results/screenshots.
 
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, existsSync, statSync } from "node:fs";
-import { createServer } from "node:http";
-import { extname, join, normalize } from "node:path";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-
-const here = fileURLToPath(new URL(".", import.meta.url));
-const dist = join(here, "..", "test-results", "dist");
-const shots = join(here, "..", "test-results", "screenshots");
-
-// The policy the host sends with the document, so a script or style the policy would refuse
-// shows up here as a console error.
-const POLICY = [
-  "default-src 'self'",
-  "img-src 'self' data: blob:",
-  "style-src 'self' 'unsafe-inline'",
-  "font-src 'self' data:",
-  "connect-src 'self'",
-  "script-src 'self'",
-].join("; ");
-
-const TYPES = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".svg": "image/svg+xml",
-};
-
-function serve() {
-  const server = createServer((req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname));
-    let file = join(dist, path);
-    if (!file.startsWith(dist) || !existsSync(file) || statSync(file).isDirectory()) {
-      file = join(dist, "index.html");
-    }
-    const type = TYPES[extname(file)] ?? "application/octet-stream";
-    const headers = { "Content-Type": type };
-    if (type === "text/html") headers["Content-Security-Policy"] = POLICY;
-    res.writeHead(200, headers);
-    res.end(readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-// Runs in the page before its own scripts: the host's IPC object, recording every call.
-function installFakeHost(snapshot) {
-  const callbacks = new Map();
-  const listeners = new Map();
-  let next = 1;
-  window.__hostCalls = [];
-  window.__emit = (event, payload) => {
-    for (const [id, l] of listeners) {
-      if (l.event === event) callbacks.get(l.handler)?.({ event, id, payload });
-    }
-  };
-  const host = {
-    invoke(cmd, args) {
-      window.__hostCalls.push({ cmd, args: JSON.parse(JSON.stringify(args ?? null)) });
-      if (cmd === "plugin:event|listen") {
-        const id = next++;
-        listeners.set(id, { event: args.event, handler: args.handler });
-        return Promise.resolve(id);
-      }
-      if (cmd === "plugin:event|unlisten") {
-        listeners.delete(args.eventId);
-        return Promise.resolve(null);
-      }
-      if (cmd === "snapshot") return Promise.resolve(snapshot);
-      return Promise.resolve(null);
-    },
-    callback(fn) {
-      const id = next++;
-      callbacks.set(id, fn);
-      return id;
-    },
-    drop(id) {
-      callbacks.delete(id);
-    },
-    fire(id, payload) {
-      callbacks.get(id)?.(payload);
-    },
-  };
-  Object.defineProperty(window, "__vardeko", { value: host, writable: false, configurable: false });
-}
+import { openPage, shots, startBrowser } from "./harness.mjs";
 
 const emptyViews = {
   catalog: { recipes: [{ id: "zalo", name: "Zalo", color: "#0068FF", url: "", hosts: [] }] },
@@ -131,63 +49,26 @@ const emptyViews = {
 
 const sessions = (phase) => ({ active: "a", phases: { a: phase }, detached: [] });
 
-let server;
 let browser;
 let origin;
+let stop;
 
 before(async () => {
-  assert.ok(existsSync(join(dist, "index.html")), "the page must be built first");
-  mkdirSync(shots, { recursive: true });
-  server = await serve();
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-    headless: true,
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--no-first-run",
-      "--disable-sync",
-    ],
-  });
+  ({ browser, origin, stop } = await startBrowser());
 });
 
 after(async () => {
-  await browser?.close();
-  await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
+  await stop?.();
 });
 
 for (const colorScheme of ["light", "dark"]) {
   test(`the frame follows the host (${colorScheme})`, async () => {
-    const context = await browser.newContext({
-      colorScheme,
-      viewport: { width: 1280, height: 820 },
-    });
-    const page = await context.newPage();
-    const problems = [];
-    page.on("pageerror", (e) => problems.push(String(e)));
-    page.on("console", (m) => {
-      if (m.type() === "error") problems.push(m.text());
-    });
-    page.on("dialog", (d) => {
-      problems.push(`dialog: ${d.message()}`);
-      void d.dismiss();
-    });
-    const calls = () => page.evaluate(() => window.__hostCalls);
-    const dispatched = async (type) =>
-      (await calls())
-        .filter((c) => c.cmd === "dispatch" && c.args.command.type === type)
-        .map((c) => c.args.command);
-    const push = (payload) => page.evaluate((p) => window.__emit("vardeko://ui", p), payload);
-
-    await page.addInitScript(installFakeHost, {
-      rev: 5,
-      ...emptyViews,
-      sessions: sessions("ready"),
-    });
-    await page.goto(origin + "/");
+    const { context, page, problems, calls, dispatched, push } = await openPage(
+      browser,
+      origin,
+      { rev: 5, ...emptyViews, sessions: sessions("ready") },
+      { colorScheme },
+    );
 
     // Frame from the snapshot: the viewport fills the window and is reported once.
     await page.locator("[data-slot=viewport]").waitFor();
