@@ -34,6 +34,7 @@ export function FindBar({ id, onClose }: FindBarProps) {
 
   return (
     <search
+      role="search"
       data-slot="find-bar"
       className="flex h-12 shrink-0 items-center gap-2 border-b bg-background px-4"
     >
