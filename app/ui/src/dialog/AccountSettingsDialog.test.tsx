@@ -19,7 +19,7 @@ vi.stubGlobal(
 );
 
 let host: FakeHost;
-let closed: ReturnType<typeof vi.fn>;
+let closed: ReturnType<typeof vi.fn<() => void>>;
 beforeEach(() => {
   host = new FakeHost().install();
   closed = vi.fn();
