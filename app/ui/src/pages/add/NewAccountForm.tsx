@@ -1,7 +1,7 @@
 import { useState, type FormEvent } from "react";
 import { Button } from "@/components/ui/button";
+import { FormField } from "@/components/ui/form-field";
 import { Input } from "@/components/ui/input";
-import { Label } from "@/components/ui/label";
 import { hostBridge } from "@/lib/bridge";
 import { errorText, normalizeError } from "@/lib/errors";
 import { t } from "@/lib/texts";
@@ -62,8 +62,7 @@ export function NewAccountForm({ recipe, suggestedName }: NewAccountFormProps) {
       onSubmit={(e) => void submit(e)}
       className="flex flex-col gap-4 rounded-xl border bg-card p-5 text-card-foreground shadow-sm"
     >
-      <div className="flex flex-col gap-2">
-        <Label htmlFor="new-account-name">{t.add.nameLabel}</Label>
+      <FormField label={t.add.nameLabel} htmlFor="new-account-name">
         <Input
           id="new-account-name"
           className="h-11"
@@ -75,10 +74,9 @@ export function NewAccountForm({ recipe, suggestedName }: NewAccountFormProps) {
           aria-describedby={nameError ? "new-account-name-error" : undefined}
         />
         <ErrorLine id="new-account-name-error" error={nameError} />
-      </div>
+      </FormField>
       {custom && (
-        <div className="flex flex-col gap-2">
-          <Label htmlFor="new-account-url">{t.add.urlLabel}</Label>
+        <FormField label={t.add.urlLabel} htmlFor="new-account-url">
           <Input
             id="new-account-url"
             className="h-11"
@@ -93,7 +91,7 @@ export function NewAccountForm({ recipe, suggestedName }: NewAccountFormProps) {
             aria-describedby={urlError ? "new-account-url-error" : undefined}
           />
           <ErrorLine id="new-account-url-error" error={urlError} />
-        </div>
+        </FormField>
       )}
       <ErrorLine id="new-account-error" error={otherError} />
       <Button type="submit" className="h-11 rounded-xl text-[15px]" disabled={sending}>

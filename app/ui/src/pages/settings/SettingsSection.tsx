@@ -30,7 +30,11 @@ export function SettingsRow({ title, hint, controlId, children }: SettingsRowPro
   return (
     <div className="flex items-center justify-between gap-4 px-4 py-3.5">
       <div className="flex min-w-0 flex-col gap-1">
-        <Label htmlFor={controlId}>{title}</Label>
+        {controlId !== undefined ? (
+          <Label htmlFor={controlId}>{title}</Label>
+        ) : (
+          <span className="text-sm font-medium">{title}</span>
+        )}
         {hint !== undefined && <p className="text-xs text-muted-foreground">{hint}</p>}
       </div>
       <div className="flex shrink-0 items-center gap-2">{children}</div>
