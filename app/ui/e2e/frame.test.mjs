@@ -105,6 +105,14 @@ for (const colorScheme of ["light", "dark"]) {
     await push({ type: "stateChanged", rev: 7, slice: { module: "sessions", view: sessions("crashed") } });
     await page.getByRole("alert").filter({ hasText: "Trang bị dừng, bấm Tải lại." }).waitFor();
 
+    // The reload button of the banner asks the host to reload the account.
+    await page.getByRole("button", { name: "Tải lại", exact: true }).click();
+    assert.deepEqual(await dispatched("reload"), [{ type: "reload", id: "a" }]);
+
+    // Same-size banner swap: still exactly the two viewport reports.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.equal((await dispatched("setViewport")).length, 2);
+
     // A notice: an error toast with the code's text, never the detail.
     await push({
       type: "notice",
@@ -114,18 +122,53 @@ for (const colorScheme of ["light", "dark"]) {
     await page.getByText("Không mở được trang của tài khoản.").waitFor();
     assert.equal(await page.getByText("<b>raw</b>").count(), 0);
 
-    // The reload button of the banner asks the host to reload the account.
-    await page.getByRole("button", { name: "Tải lại", exact: true }).click();
-    assert.deepEqual(await dispatched("reload"), [{ type: "reload", id: "a" }]);
-
-    // Same-size banner swap: still exactly the two viewport reports.
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    assert.equal((await dispatched("setViewport")).length, 2);
-
-    // Let the toast finish coming in before the picture is taken.
+    // The toast stays clear of the account's web view: the viewport leaves room for it below.
+    await page.waitForFunction(
+      () =>
+        window.__hostCalls.filter(
+          (c) => c.cmd === "dispatch" && c.args.command.type === "setViewport",
+        ).length === 3,
+    );
+    const shrunk = (await dispatched("setViewport"))[2].rect;
+    assert.equal(shrunk.y, 40);
+    assert.ok(shrunk.height < 780 - 40, `viewport height ${shrunk.height}`);
     await page.locator("[data-sonner-toast][data-mounted=true]").waitFor();
     await page.waitForTimeout(600);
+    const toastTop = await page
+      .locator("[data-sonner-toast]")
+      .evaluate((el) => el.getBoundingClientRect().top);
+    assert.ok(toastTop >= shrunk.y + shrunk.height, `toast at ${toastTop}`);
+
+    // The host draws the account's web view above the page over the reported rectangle: a stand-in
+    // there shows what the user sees.
+    await page.evaluate((r) => {
+      const view = document.createElement("div");
+      view.id = "webview-stand-in";
+      Object.assign(view.style, {
+        position: "fixed",
+        left: r.x + "px",
+        top: r.y + "px",
+        width: r.width + "px",
+        height: r.height + "px",
+        zIndex: "2147483647",
+        background: "repeating-linear-gradient(45deg, #d8dde6 0 12px, #e6eaf0 12px 24px)",
+      });
+      document.body.append(view);
+    }, shrunk);
     await page.screenshot({ path: join(shots, `frame-${colorScheme}.png`) });
+    await page.evaluate(() => document.getElementById("webview-stand-in")?.remove());
+
+    // Once the toast has gone, the viewport takes the whole height again.
+    await page.waitForFunction(
+      () => {
+        const reports = window.__hostCalls.filter(
+          (c) => c.cmd === "dispatch" && c.args.command.type === "setViewport",
+        );
+        return reports.length === 4 && reports[3].args.command.rect.height === 780;
+      },
+      null,
+      { timeout: 10_000 },
+    );
     assert.deepEqual(problems, []);
     await context.close();
   });
