@@ -117,13 +117,15 @@ export async function startBrowser() {
 }
 
 /**
- * Opens the page against a fake host answering `snapshot`. `problems` collects page errors,
- * console errors and script dialogs; a test ends by asserting it is empty.
+ * Opens the page against a fake host answering `snapshot`; `options` go to the browser context
+ * (colour scheme, viewport, reduced motion). `problems` collects page errors, console errors and
+ * script dialogs; a test ends by asserting it is empty.
  */
-export async function openPage(browser, origin, snapshot, { colorScheme = "light", viewport } = {}) {
+export async function openPage(browser, origin, snapshot, options = {}) {
   const context = await browser.newContext({
-    colorScheme,
-    viewport: viewport ?? { width: 1280, height: 820 },
+    colorScheme: "light",
+    viewport: { width: 1280, height: 820 },
+    ...options,
   });
   const page = await context.newPage();
   const problems = [];
