@@ -247,3 +247,20 @@ describe("AccountRow menu", () => {
     expect(host.dispatched()).toEqual([...commands, { type: "reload", id: "a" }, { type: "trashAccount", id: "a" }]);
   });
 });
+
+describe("switching the form", () => {
+  it("closes an open account dialog and releases its cover", async () => {
+    setViews({ accounts: [accountView("a")] });
+    renderUi(<Sidebar />);
+    fireEvent.contextMenu(rows()[0]!);
+    fireEvent.click(screen.getByRole("menuitem", { name: "Cài đặt tài khoản…" }));
+    await screen.findByRole("dialog");
+    setViews({ accounts: [accountView("a")], mode: "full" });
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    const covers = host.dispatched().filter((c) => (c as { type: string }).type === "cover");
+    expect(covers).toEqual([
+      { type: "cover", covered: true },
+      { type: "cover", covered: false },
+    ]);
+  });
+});
