@@ -4,69 +4,27 @@
 
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
-import { openPage, shots, startBrowser } from "./harness.mjs";
+import { test } from "node:test";
+import { account, settingsView, snapshot } from "./fixtures.mjs";
+import { openPage, shots, withBrowser } from "./harness.mjs";
 
-const emptyViews = {
-  catalog: { recipes: [{ id: "zalo", name: "Zalo", color: "#0068FF", url: "", hosts: [] }] },
-  accounts: {
-    accounts: [
-      {
-        id: "a",
-        recipe: "zalo",
-        name: "<img src=x onerror=alert(1)>",
-        url: "https://chat.example/",
-        createdAt: 1,
-        trashedAt: null,
-        group: null,
-        hibernate: { kind: "never" },
-        proxy: null,
-        openExternal: false,
-        zoom: 100,
-        media: "ask",
-        customCss: "",
-        customJs: "",
-      },
-    ],
-  },
-  unread: { counts: {}, total: 0 },
-  notifications: { muted: [], pausedUntil: null, quiet: null, hideContent: false },
-  settings: {
-    sidebar: "slim",
-    launchAtLogin: false,
-    startHidden: false,
-    globalShortcut: null,
-    maxAwake: null,
-    version: "0.1.0",
-  },
-  security: {
-    settings: { enabled: false, idleMinutes: null, onScreenLock: false },
-    locked: false,
-    authenticating: false,
-  },
-  network: { probes: {} },
-};
-
+// The account's name would run as markup if any view put it into the page as HTML.
+const accounts = [
+  account("a", "zalo", "<img src=x onerror=alert(1)>", { url: "https://chat.example/" }),
+];
 const sessions = (phase) => ({ active: "a", phases: { a: phase }, detached: [] });
 
-let browser;
-let origin;
-let stop;
-
-before(async () => {
-  ({ browser, origin, stop } = await startBrowser());
-});
-
-after(async () => {
-  await stop?.();
-});
+const env = withBrowser();
 
 for (const colorScheme of ["light", "dark"]) {
   test(`the frame follows the host (${colorScheme})`, async () => {
     const { context, page, problems, calls, dispatched, push } = await openPage(
-      browser,
-      origin,
-      { rev: 5, ...emptyViews, sessions: sessions("ready") },
+      env.browser,
+      env.origin,
+      {
+        ...snapshot(accounts, { settings: settingsView({ sidebar: "slim" }), sessions: sessions("ready") }),
+        rev: 5,
+      },
       { colorScheme },
     );
 

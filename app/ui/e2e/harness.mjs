@@ -6,6 +6,7 @@ import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { extname, join, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
@@ -114,6 +115,21 @@ export async function startBrowser() {
     await new Promise((resolve) => server.close(resolve));
   };
   return { browser, origin, stop };
+}
+
+/**
+ * Starts the browser before the file's tests and stops it after them; the returned object holds
+ * `browser` and `origin` once started.
+ */
+export function withBrowser() {
+  const env = { browser: null, origin: null, stop: null };
+  before(async () => {
+    Object.assign(env, await startBrowser());
+  });
+  after(async () => {
+    await env.stop?.();
+  });
+  return env;
 }
 
 /**

@@ -6,73 +6,11 @@
 
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
-import { openPage, shots, startBrowser } from "./harness.mjs";
+import { test } from "node:test";
+import { account, settingsView, snapshot } from "./fixtures.mjs";
+import { openPage, shots, withBrowser } from "./harness.mjs";
 
-const RECIPES = [
-  { id: "zalo", name: "Zalo", color: "#0068FF", url: "", hosts: [] },
-  { id: "telegram", name: "Telegram", color: "#27A7E7", url: "", hosts: [] },
-  { id: "whatsapp", name: "WhatsApp", color: "#25D366", url: "", hosts: [] },
-  { id: "messenger", name: "Facebook", color: "#0866FF", url: "", hosts: [] },
-  { id: "custom", name: "Web khác", color: "#8E8E93", url: "", hosts: [] },
-];
-
-function account(id, recipe, name, extra = {}) {
-  return {
-    id,
-    recipe,
-    name,
-    url: "",
-    createdAt: 1,
-    trashedAt: null,
-    group: null,
-    hibernate: { kind: "never" },
-    proxy: null,
-    openExternal: false,
-    zoom: 100,
-    media: "ask",
-    customCss: "",
-    customJs: "",
-    ...extra,
-  };
-}
-
-function snapshot(accounts, { sidebar = "full", sessions = {}, unread = {}, muted = [] } = {}) {
-  return {
-    rev: 1,
-    catalog: { recipes: RECIPES },
-    accounts: { accounts },
-    sessions: { active: null, phases: {}, detached: [], ...sessions },
-    unread: { counts: unread, total: 0 },
-    notifications: { muted, pausedUntil: null, quiet: null, hideContent: false },
-    settings: {
-      sidebar,
-      launchAtLogin: false,
-      startHidden: false,
-      globalShortcut: null,
-      maxAwake: null,
-      version: "0.1.0",
-    },
-    security: {
-      settings: { enabled: false, idleMinutes: null, onScreenLock: false },
-      locked: false,
-      authenticating: false,
-    },
-    network: { probes: {} },
-  };
-}
-
-let browser;
-let origin;
-let stop;
-
-before(async () => {
-  ({ browser, origin, stop } = await startBrowser());
-});
-
-after(async () => {
-  await stop?.();
-});
+const env = withBrowser();
 
 const frames = (page, n = 3) =>
   page.evaluate(
@@ -93,7 +31,11 @@ test("pressing, dragging and dropping account rows", async () => {
     account("d", "whatsapp", "Dũng", { group: "G" }),
     account("e", "messenger", "Em"),
   ];
-  const { context, page, problems, dispatched, push } = await openPage(browser, origin, snapshot(accounts));
+  const { context, page, problems, dispatched, push } = await openPage(
+    env.browser,
+    env.origin,
+    snapshot(accounts),
+  );
   const row = (name) => page.locator(`[data-slot=account-row][aria-label="${name}"]`);
   const shown = () =>
     page.locator("[data-slot=account-row]").evaluateAll((rows) => rows.map((r) => r.getAttribute("aria-label")));
@@ -165,9 +107,9 @@ test("a caller's button padding wins; reduced motion skips the page fade", async
     ["no-preference", true],
   ]) {
     const { context, page, problems } = await openPage(
-      browser,
-      origin,
-      snapshot(accounts, { sessions: { active: "a", phases: { a: "failed" } } }),
+      env.browser,
+      env.origin,
+      snapshot(accounts, { sessions: { active: "a", phases: { a: "failed" }, detached: [] } }),
       { reducedMotion },
     );
     const padding = (locator) =>
@@ -234,16 +176,16 @@ const MANY_VIEWS = {
     phases: { a: "ready", b: "ready", c: "sleeping", d: "loading", e: "failed", f: "unhealthy" },
     detached: [],
   },
-  unread: { a: 3, b: 120, d: 12, e: 1 },
-  muted: ["c", "f"],
+  unread: { counts: { a: 3, b: 120, d: 12, e: 1 }, total: 136 },
+  notifications: { muted: ["c", "f"], pausedUntil: null, quiet: null, hideContent: false },
 };
 
 for (const colorScheme of ["light", "dark"]) {
   test(`the slim and the full sidebar with several accounts (${colorScheme})`, async () => {
     const { context, page, problems, dispatched, push } = await openPage(
-      browser,
-      origin,
-      snapshot(MANY, { sidebar: "slim", ...MANY_VIEWS }),
+      env.browser,
+      env.origin,
+      snapshot(MANY, { settings: settingsView({ sidebar: "slim" }), ...MANY_VIEWS }),
       { colorScheme },
     );
     const aside = page.locator("aside[data-slot=sidebar]");
@@ -261,7 +203,7 @@ for (const colorScheme of ["light", "dark"]) {
     await push({
       type: "stateChanged",
       rev: 2,
-      slice: { module: "settings", view: { ...snapshot([]).settings, sidebar: "full" } },
+      slice: { module: "settings", view: settingsView() },
     });
     await page.locator("aside[data-mode=full]").waitFor();
     assert.equal((await aside.boundingBox()).width, 260);
