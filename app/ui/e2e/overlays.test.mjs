@@ -5,34 +5,9 @@
 
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
-import { openPage, shots, startBrowser } from "./harness.mjs";
-
-const RECIPES = [
-  { id: "zalo", name: "Zalo", color: "#0068FF", url: "", hosts: [] },
-  { id: "telegram", name: "Telegram", color: "#27A7E7", url: "", hosts: [] },
-  { id: "whatsapp", name: "WhatsApp", color: "#25D366", url: "", hosts: [] },
-];
-
-function account(id, recipe, name, extra = {}) {
-  return {
-    id,
-    recipe,
-    name,
-    url: "",
-    createdAt: 1,
-    trashedAt: null,
-    group: null,
-    hibernate: { kind: "never" },
-    proxy: null,
-    openExternal: false,
-    zoom: 100,
-    media: "ask",
-    customCss: "",
-    customJs: "",
-    ...extra,
-  };
-}
+import { test } from "node:test";
+import { account, snapshot } from "./fixtures.mjs";
+import { openPage, shots, withBrowser } from "./harness.mjs";
 
 // An id a hand-edited state file could hold: blanks, quotes and selector characters.
 const ODD_ID = `q "x" ]#y`;
@@ -46,51 +21,23 @@ const ACCOUNTS = [
   account(ODD_ID, "whatsapp", "Đức"),
 ];
 
-const idle = { active: null, phases: {}, detached: [] };
-
-function snapshot() {
-  return {
-    rev: 1,
-    catalog: { recipes: RECIPES },
-    accounts: { accounts: ACCOUNTS },
-    sessions: idle,
-    unread: { counts: {}, total: 0 },
-    notifications: { muted: [], pausedUntil: null, quiet: null, hideContent: false },
-    settings: {
-      sidebar: "full",
-      launchAtLogin: false,
-      startHidden: false,
-      globalShortcut: null,
-      maxAwake: null,
-      version: "0.1.0",
-    },
-    security: {
-      settings: { enabled: true, idleMinutes: null, onScreenLock: false },
-      locked: false,
-      authenticating: false,
-    },
-    network: { probes: { a: { state: "ok", ip: "203.0.113.9" } } },
-  };
-}
+const SNAPSHOT = snapshot(ACCOUNTS, {
+  security: {
+    settings: { enabled: true, idleMinutes: null, onScreenLock: false },
+    locked: false,
+    authenticating: false,
+  },
+  network: { probes: { a: { state: "ok", ip: "203.0.113.9" } } },
+});
 
 /** Waits until opening and closing animations have settled. */
 const settle = (page) => page.waitForTimeout(450);
 
-let browser;
-let origin;
-let stop;
-
-before(async () => {
-  ({ browser, origin, stop } = await startBrowser());
-});
-
-after(async () => {
-  await stop?.();
-});
+const env = withBrowser();
 
 for (const colorScheme of ["light", "dark"]) {
   test(`account dialog, palette, find bar and lock screen (${colorScheme})`, async () => {
-    const { context, page, problems, dispatched, push } = await openPage(browser, origin, snapshot(), {
+    const { context, page, problems, dispatched, push } = await openPage(env.browser, env.origin, SNAPSHOT, {
       colorScheme,
     });
     const shot = (name) => page.screenshot({ path: join(shots, `overlays-${name}-${colorScheme}.png`) });
