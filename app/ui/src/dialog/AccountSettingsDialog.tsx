@@ -115,7 +115,8 @@ export function AccountSettingsDialog({ id, onClose }: AccountSettingsDialogProp
           className="sm:max-w-xl"
           // The name field, not the first tab, takes the focus when the dialog opens.
           onOpenAutoFocus={(e) => {
-            const name = e.currentTarget instanceof Element && e.currentTarget.querySelector("[data-autofocus]");
+            const content = e.currentTarget;
+            const name = content instanceof Element && content.querySelector("[data-autofocus]");
             if (name instanceof HTMLElement) {
               e.preventDefault();
               name.focus();
