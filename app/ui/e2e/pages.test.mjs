@@ -202,9 +202,9 @@ for (const colorScheme of ["light", "dark"]) {
     await page.getByText("Bấm tổ hợp phím…").waitFor();
     await page.keyboard.press("Shift+A");
     await page.keyboard.press("Control+Alt+K");
-    await page.getByText("⌘⇧O").waitFor();
+    await page.getByText("Ctrl+Shift+O").waitFor();
     assert.deepEqual(await dispatched("updateSettings"), [
-      { type: "updateSettings", patch: { globalShortcut: "Control+Alt+K" } },
+      { type: "updateSettings", patch: { globalShortcut: "CommandOrControl+Alt+K" } },
     ]);
 
     // The awake limit: letters are dropped, Enter commits, a number the host cannot hold is not

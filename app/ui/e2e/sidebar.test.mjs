@@ -198,7 +198,7 @@ for (const colorScheme of ["light", "dark"]) {
     await page.screenshot({ path: join(shots, `sidebar-slim-${colorScheme}.png`) });
 
     // Expanding asks the host; its answer switches the form.
-    await page.getByRole("button", { name: "Hiện đầy đủ thanh bên (⌘\\)" }).click();
+    await page.getByRole("button", { name: "Hiện đầy đủ thanh bên (Ctrl+\\)" }).click();
     assert.deepEqual(await dispatched("setSidebar"), [{ type: "setSidebar", mode: "full" }]);
     await push({
       type: "stateChanged",

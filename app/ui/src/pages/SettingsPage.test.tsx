@@ -121,7 +121,7 @@ describe("ShortcutRecorder", () => {
   it("shows the stored shortcut with symbols and clears it with the empty text", () => {
     useViewStore.setState((s) => ({ settings: { ...s.settings, globalShortcut: "CommandOrControl+Shift+O" } }));
     render(<SettingsPage />);
-    expect(screen.getByText("⌘⇧O")).toBeTruthy();
+    expect(screen.getByText("Ctrl+Shift+O")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Xóa" }));
     expect(sent()).toEqual([{ type: "updateSettings", patch: { globalShortcut: "" } }]);
     fireEvent.click(recordButton());
@@ -204,7 +204,7 @@ describe("security settings", () => {
   it("sends the whole lock record with one field changed; needs the lock for the rest", () => {
     render(<SettingsPage />);
     const idle = screen.getByLabelText("Tự khóa sau khi không dùng") as HTMLSelectElement;
-    const onScreen = screen.getByRole("switch", { name: "Khóa khi màn hình Mac khóa" });
+    const onScreen = screen.getByRole("switch", { name: "Khóa khi màn hình máy tính khóa" });
     expect(idle.disabled).toBe(true);
     expect(onScreen).toHaveProperty("disabled", true);
     expect(screen.queryByRole("button", { name: "Khóa ngay" })).toBeNull();

@@ -55,7 +55,7 @@ describe("TrashPage", () => {
     fireEvent.click(screen.getAllByRole("button", { name: "Xóa vĩnh viễn" })[0] as HTMLElement);
     const dialog = screen.getByRole("dialog", { name: "Xóa vĩnh viễn tài khoản này?" });
     expect(dialog.textContent).toContain(
-      'Dữ liệu đăng nhập của "Bán hàng" sẽ bị xóa khỏi máy Mac này và không khôi phục được.',
+      'Dữ liệu đăng nhập của "Bán hàng" sẽ bị xóa khỏi máy tính này và không khôi phục được.',
     );
     expect(screen.queryByRole("button", { name: "Đóng" })).toBeNull();
     expect(covers()).toEqual([{ type: "cover", covered: true }]);

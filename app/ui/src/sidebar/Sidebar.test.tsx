@@ -175,7 +175,7 @@ describe("Sidebar", () => {
     renderUi(<Sidebar />);
     fireEvent.click(screen.getByRole("button", { name: "Cài đặt" }));
     await waitFor(() => expect(useUiStore.getState().page).toBe("settings"));
-    fireEvent.click(screen.getByRole("button", { name: "Hiện đầy đủ thanh bên (⌘\\)" }));
+    fireEvent.click(screen.getByRole("button", { name: "Hiện đầy đủ thanh bên (Ctrl+\\)" }));
     await waitDispatched(2);
     expect(host.dispatched()).toEqual([{ type: "showHome" }, { type: "setSidebar", mode: "full" }]);
   });

@@ -63,7 +63,7 @@ export function Sidebar() {
           <AccountList key="slim" accounts={filtered} compact />
           <div className="mt-1.5">
             <SidebarIconButton
-              label={t.sidebar.add + " (⌘N)"}
+              label={t.sidebar.add + " (Ctrl+N)"}
               onClick={() => void goToPage("add")}
               active={onAdd}
               icon={<PlusIcon className="size-5" />}
@@ -86,7 +86,7 @@ export function Sidebar() {
             icon={<SettingsIcon className="size-[18px]" />}
           />
           <SidebarIconButton
-            label={t.menu.expandSidebar + " (⌘\\)"}
+            label={t.menu.expandSidebar + " (Ctrl+\\)"}
             onClick={() => void toggleSidebarMode()}
             icon={<PanelLeftOpenIcon className="size-[18px]" />}
           />
@@ -103,7 +103,7 @@ export function Sidebar() {
     >
       <div {...DRAG_REGION} className="flex h-[52px] shrink-0 items-center justify-end pr-2 pl-[78px]">
         <SidebarIconButton
-          label={t.menu.collapseSidebar + " (⌘\\)"}
+          label={t.menu.collapseSidebar + " (Ctrl+\\)"}
           onClick={() => void toggleSidebarMode()}
           icon={<PanelLeftCloseIcon className="size-[18px]" />}
         />
@@ -116,7 +116,7 @@ export function Sidebar() {
         >
           <PlusIcon className="size-5" />
           <span className="flex-1 text-left">{t.sidebar.add}</span>
-          <Kbd className="bg-white/20">⌘N</Kbd>
+          <Kbd className="bg-white/20">Ctrl+N</Kbd>
         </Button>
       </div>
       {groups.length > 0 && (

@@ -3,7 +3,7 @@ import { acceleratorLabel, acceleratorOf, keyNameOf } from "./accelerator";
 
 const press = (code: string, mods = "") => ({
   code,
-  metaKey: mods.includes("cmd"),
+  metaKey: mods.includes("super"),
   ctrlKey: mods.includes("ctrl"),
   altKey: mods.includes("alt"),
   shiftKey: mods.includes("shift"),
@@ -37,14 +37,14 @@ describe("keyNameOf", () => {
 
 describe("acceleratorOf", () => {
   it.each([
-    [press("KeyO", "cmd shift"), "CommandOrControl+Shift+O"],
+    [press("KeyO", "ctrl shift"), "CommandOrControl+Shift+O"],
     [press("KeyQ", "alt"), "Alt+Q"],
-    [press("Digit1", "ctrl cmd shift"), "CommandOrControl+Control+Shift+1"],
-    [press("F13", "cmd"), "CommandOrControl+F13"],
-    [press("Comma", "ctrl alt"), "Control+Alt+,"],
+    [press("Digit1", "ctrl super shift"), "CommandOrControl+Super+Shift+1"],
+    [press("F13", "super"), "Super+F13"],
+    [press("Comma", "ctrl alt"), "CommandOrControl+Alt+,"],
     [press("KeyA", "shift"), null],
     [press("KeyA"), null],
-    [press("Escape", "cmd"), null],
+    [press("Escape", "ctrl"), null],
     [press("ControlLeft", "ctrl"), null],
   ])("%o gives %s", (e, accelerator) => {
     expect(acceleratorOf(e)).toBe(accelerator);
@@ -53,10 +53,10 @@ describe("acceleratorOf", () => {
 
 describe("acceleratorLabel", () => {
   it.each([
-    ["CommandOrControl+Shift+O", "⌘⇧O"],
-    ["CommandOrControl+Control+Alt+Shift+F13", "⌘⌃⌥⇧F13"],
-    ["Alt+Space", "⌥Space"],
-    ["Super+K", "SuperK"],
+    ["CommandOrControl+Shift+O", "Ctrl+Shift+O"],
+    ["Control+Alt+Shift+F13", "Ctrl+Alt+Shift+F13"],
+    ["Alt+Space", "Alt+Space"],
+    ["Super+K", "Super+K"],
   ])("%s shows as %s", (accelerator, label) => {
     expect(acceleratorLabel(accelerator)).toBe(label);
   });

@@ -1,5 +1,7 @@
 // The global shortcut as the host reads it: an accelerator text such as
-// "CommandOrControl+Shift+O", built from a key press and shown with modifier symbols.
+// "CommandOrControl+Shift+O", built from a key press and shown with the key names a Linux
+// keyboard carries. The command key of the stored notation is Control on this desktop, so a
+// Control press is stored as "CommandOrControl" and the Super (logo) key as "Super".
 
 const NAMED_KEYS: Readonly<Record<string, string>> = {
   Space: "Space",
@@ -45,25 +47,25 @@ export function acceleratorOf(e: KeyPress): string | null {
   const key = keyNameOf(e.code);
   if (key === null || !(e.metaKey || e.ctrlKey || e.altKey)) return null;
   const parts: string[] = [];
-  if (e.metaKey) parts.push("CommandOrControl");
-  if (e.ctrlKey) parts.push("Control");
+  if (e.ctrlKey) parts.push("CommandOrControl");
+  if (e.metaKey) parts.push("Super");
   if (e.altKey) parts.push("Alt");
   if (e.shiftKey) parts.push("Shift");
   parts.push(key);
   return parts.join("+");
 }
 
-const SYMBOLS: Readonly<Record<string, string>> = {
-  CommandOrControl: "⌘",
-  Control: "⌃",
-  Alt: "⌥",
-  Shift: "⇧",
+const MODIFIER_NAMES: Readonly<Record<string, string>> = {
+  CommandOrControl: "Ctrl",
+  Control: "Ctrl",
+  Alt: "Alt",
+  Shift: "Shift",
 };
 
-/** "CommandOrControl+Shift+O" as "⌘⇧O". */
+/** "CommandOrControl+Shift+O" as "Ctrl+Shift+O". */
 export function acceleratorLabel(accelerator: string): string {
   return accelerator
     .split("+")
-    .map((part) => (Object.hasOwn(SYMBOLS, part) ? SYMBOLS[part] : part))
-    .join("");
+    .map((part) => (Object.hasOwn(MODIFIER_NAMES, part) ? MODIFIER_NAMES[part] : part))
+    .join("+");
 }
