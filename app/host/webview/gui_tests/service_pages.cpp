@@ -334,6 +334,36 @@ class ServicePages : public ::testing::Test {
   std::unique_ptr<Harness> host;
 };
 
+// The actor over the harness's web views, with a fake desktop for the rest.
+struct RunningActor {
+  explicit RunningActor(Harness& host) : app(fake.app(host.main, runtime)) {
+    app.webviews = host.hosts.get();
+    auto catalog = std::make_shared<const vardeko_core::recipes::Catalog>(host.catalog);
+    actor.emplace(actor::Actor::start(
+        app, vardeko_core::app::Core(vardeko_core::app::Persisted::make_default(), catalog),
+        std::make_shared<fakes::MemoryStore>()));
+  }
+  ~RunningActor() {
+    actor->shutdown_blocking();
+    actor->stop();
+  }
+
+  // Sends the command and waits for the core's verdict.
+  std::expected<void, AppError> request(Command command) {
+    std::optional<std::expected<void, AppError>> done;
+    actor->request(std::move(command), [&](std::expected<void, AppError> r) { done = r; });
+    if (!run_until([&] { return done.has_value(); })) {
+      return std::unexpected(AppError(vardeko_core::kernel::ErrorCode::Internal, "no verdict"));
+    }
+    return *done;
+  }
+
+  fakes::FakeDesktop fake;
+  desktop::ThreadRuntime runtime;
+  desktop::App app;
+  std::optional<actor::Actor> actor;
+};
+
 // ---- Tests ---------------------------------------------------------------
 
 TEST_F(ServicePages, TitleLoadsNotificationsAndHeartbeatReachTheHost) {
@@ -390,25 +420,16 @@ TEST_F(ServicePages, TheActorCountsTheTitleAndTakesThePageMessages) {
   auto context = run::inner();
   ASSERT_TRUE(context) << context.error();
   host->authority = context->permissions;
-  fakes::FakeDesktop fake;
-  desktop::ThreadRuntime runtime;
-  desktop::App app = fake.app(host->main, runtime);
-  app.webviews = host->hosts.get();
-  auto catalog = std::make_shared<const vardeko_core::recipes::Catalog>(host->catalog);
-  auto actor = actor::Actor::start(
-      app, vardeko_core::app::Core(vardeko_core::app::Persisted::make_default(), catalog),
-      std::make_shared<fakes::MemoryStore>());
+  RunningActor running(*host);
+  actor::Actor& actor = *running.actor;
   ipc::Ipc table(host->authority);
   table.set_actor(actor);
   host->commands_table = &table;
 
   auto spec = host->spec("0123456789abcdef0123456789abcdef", service.url("/chat"), 13);
-  std::optional<std::expected<void, AppError>> made;
-  actor.request(vardeko_core::accounts::Cmd{vardeko_core::accounts::cmd::Create{
-                    {spec.account, spec.profile, "custom", "Chat", spec.url}}},
-                [&](std::expected<void, AppError> r) { made = r; });
-  ASSERT_TRUE(run_until([&] { return made.has_value(); }));
-  ASSERT_TRUE(*made) << made->error().text();
+  auto made = running.request(vardeko_core::accounts::Cmd{vardeko_core::accounts::cmd::Create{
+      {spec.account, spec.profile, "custom", "Chat", spec.url}}});
+  ASSERT_TRUE(made) << made.error().text();
   ASSERT_TRUE(host->hosts->create(spec, actor.inbox()));
 
   auto unread = [&] {
@@ -423,8 +444,6 @@ TEST_F(ServicePages, TheActorCountsTheTitleAndTakesThePageMessages) {
 
   host->commands_table = nullptr;
   host->hosts->destroy(spec.account);
-  actor.shutdown_blocking();
-  actor.stop();
 }
 
 TEST_F(ServicePages, AFailedLoadShowsNoErrorPageThatRunsOurScripts) {
@@ -588,27 +607,46 @@ TEST_F(ServicePages, OnlyTheServicePagesOwnFrameSpeaksForTheAccount) {
   }, std::chrono::seconds(10)));
 }
 
+// The host's scripts reach the page in every web process it runs in: after a
+// navigation to another site (a process of its own) and in a second view of
+// the same store.
+TEST_F(ServicePages, ThePageKeepsItsScriptsInANewProcessAndANewView) {
+  auto heartbeat_from = [&](const std::string& page, const std::string& label) {
+    return run_until([&] {
+      for (const auto& c : host->calls) {
+        if (c.page == page && c.label == label &&
+            c.call["args"]["message"].value("type", "") == "heartbeat") {
+          return true;
+        }
+      }
+      return false;
+    });
+  };
+  auto spec = host->spec("n1", service.url("/start"), 16);
+  host->create(spec);
+  const std::string first = *host->hosts->webview(spec.account);
+  EXPECT_TRUE(heartbeat_from(service.url("/start"), first));
+  host->evaluate("n1", "location = '" + service.foreign_url("/elsewhere") + "'");
+  EXPECT_TRUE(heartbeat_from(service.foreign_url("/elsewhere"), first));
+
+  host->hosts->destroy(spec.account);
+  host->create(spec);
+  const std::string second = *host->hosts->webview(spec.account);
+  ASSERT_NE(first, second);
+  EXPECT_TRUE(heartbeat_from(service.url("/start"), second));
+}
+
 // The menu's shortcuts work in a detached window too, and Ctrl+R there
 // reloads the window's own account, which is never the active one.
 TEST_F(ServicePages, CtrlRInADetachedWindowReloadsThatAccount) {
-  fakes::FakeDesktop fake;
-  desktop::ThreadRuntime runtime;
-  desktop::App app = fake.app(host->main, runtime);
-  app.webviews = host->hosts.get();
-  auto catalog = std::make_shared<const vardeko_core::recipes::Catalog>(host->catalog);
-  auto actor = actor::Actor::start(
-      app, vardeko_core::app::Core(vardeko_core::app::Persisted::make_default(), catalog),
-      std::make_shared<fakes::MemoryStore>());
+  RunningActor running(*host);
   auto spec = host->spec("0123456789abcdef0123456789abcd01", service.url("/detached"), 15);
-  auto request = [&](vardeko_core::app::Command command) {
-    std::optional<std::expected<void, AppError>> done;
-    actor.request(std::move(command), [&](std::expected<void, AppError> r) { done = r; });
-    EXPECT_TRUE(run_until([&] { return done.has_value(); }));
-    EXPECT_TRUE(done && *done) << (done && !*done ? done->error().text() : "");
-  };
-  request(vardeko_core::accounts::Cmd{vardeko_core::accounts::cmd::Create{
+  auto made = running.request(vardeko_core::accounts::Cmd{vardeko_core::accounts::cmd::Create{
       {spec.account, spec.profile, "custom", "Tach", spec.url}}});
-  request(vardeko_core::sessions::Cmd{vardeko_core::sessions::cmd::Detach{spec.account}});
+  ASSERT_TRUE(made) << made.error().text();
+  auto detached =
+      running.request(vardeko_core::sessions::Cmd{vardeko_core::sessions::cmd::Detach{spec.account}});
+  ASSERT_TRUE(detached) << detached.error().text();
 
   auto loads = [&] {
     return std::count_if(service.requests.begin(), service.requests.end(),
@@ -642,8 +680,6 @@ TEST_F(ServicePages, CtrlRInADetachedWindowReloadsThatAccount) {
   EXPECT_TRUE(run_until([&] { return loads() == 2; })) << loads();
 
   host->hosts->destroy(spec.account);
-  actor.shutdown_blocking();
-  actor.stop();
 }
 
 TEST_F(ServicePages, DownloadsLandInTheFolderWithoutReplacingEarlierOnes) {
