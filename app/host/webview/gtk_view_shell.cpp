@@ -49,6 +49,14 @@ WebKitSettings* service_settings() {
   return settings;
 }
 
+// The menu's shortcuts in a window of our own without the menu bar.
+void add_shortcuts(GtkWidget* window, const GtkShellHooks& hooks, std::function<void()> reload) {
+  if (!hooks.window_shortcuts) return;
+  GtkAccelGroup* keys = hooks.window_shortcuts(std::move(reload));
+  gtk_window_add_accel_group(GTK_WINDOW(window), keys);
+  g_object_unref(keys);
+}
+
 void post(const View* view, Command command) {
   if (view->request.post) view->request.post(std::move(command));
 }
@@ -157,6 +165,8 @@ GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gp
   // signed-in session.
   g_object_set_data_full(G_OBJECT(window), kPopupOf, g_strdup(view->label.c_str()), g_free);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(popup));
+  // Reloading from a popup reloads the popup.
+  add_shortcuts(window, *hooks, [popup] { webkit_web_view_reload(popup); });
   g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), window);
   g_signal_connect(popup, "close", G_CALLBACK(on_popup_close), window);
   return GTK_WIDGET(popup);
@@ -369,19 +379,15 @@ Outcome GtkViewShell::place_detached(const std::string& label, const std::string
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view->web_view));
   g_signal_connect(window, "delete-event", G_CALLBACK(on_detached_delete), view);
-  if (hooks_->window_shortcuts) {
-    // Reloading from this window reloads its own account, not the active one.
-    GtkAccelGroup* keys = hooks_->window_shortcuts([weak = std::weak_ptr(self_), label] {
-      auto shell = weak.lock();
-      if (!shell) return;
-      namespace sessions = vardeko_core::sessions;
-      if (const View* v = (*shell)->find(label)) {
-        post(v, sessions::Cmd{sessions::cmd::Reload{v->request.account}});
-      }
-    });
-    gtk_window_add_accel_group(GTK_WINDOW(window), keys);
-    g_object_unref(keys);
-  }
+  // Reloading from this window reloads its own account, not the active one.
+  add_shortcuts(window, *hooks_, [weak = std::weak_ptr(self_), label] {
+    auto shell = weak.lock();
+    if (!shell) return;
+    namespace sessions = vardeko_core::sessions;
+    if (const View* v = (*shell)->find(label)) {
+      post(v, sessions::Cmd{sessions::cmd::Reload{v->request.account}});
+    }
+  });
   view->window = window;
   gtk_widget_show_all(window);
   return {};

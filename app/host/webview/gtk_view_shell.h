@@ -40,8 +40,8 @@ struct GtkShellHooks {
   // The keychain read of a proxy password.
   std::function<std::expected<std::optional<std::string>, std::string>(const std::string& key)>
       read_secret;
-  // The menu's shortcuts for a detached window, whose reload calls the
-  // function given (a new reference); none: the window has no shortcuts.
+  // The menu's shortcuts for a detached window or a popup, whose reload calls
+  // the function given (a new reference); none: such windows have none.
   std::function<GtkAccelGroup*(std::function<void()> reload)> window_shortcuts;
   // The system's default handler, for links that leave the application.
   OpenOutside open_outside;

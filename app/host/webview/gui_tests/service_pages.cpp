@@ -530,6 +530,14 @@ TEST_F(ServicePages, NewWindowsGoToAPopupTheSystemOrNowhere) {
   EXPECT_EQ(title(), "runtime:undefined");
   // Only the opener sent anything: its one heartbeat.
   EXPECT_EQ(host->messages("p1"), std::vector<Json>{Json({{"type", "heartbeat"}})});
+  // The menu's shortcuts work here too; reloading reloads the popup.
+  auto inside = [&] {
+    return std::count_if(service.requests.begin(), service.requests.end(),
+                         [](const Request& r) { return r.path == "/inside"; });
+  };
+  ASSERT_EQ(inside(), 1);
+  EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(popup), GDK_KEY_r, GDK_CONTROL_MASK));
+  EXPECT_TRUE(run_until([&] { return inside() == 2; }));
   gtk_widget_destroy(GTK_WIDGET(popup));
 }
 
