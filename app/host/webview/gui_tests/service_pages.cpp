@@ -552,8 +552,10 @@ TEST_F(ServicePages, OnlyTheServicePagesOwnFrameSpeaksForTheAccount) {
   ASSERT_TRUE(context) << context.error();
   host->authority = context->permissions;
   auto spec = host->spec("h1", service.url("/svc"), 14);
+  // The account's own code runs in its page only.
+  spec.custom_js = "document.title += ' +custom';";
   host->create(spec);
-  ASSERT_TRUE(host->wait_title("h1", "tried page invoke,note"));
+  ASSERT_TRUE(host->wait_title("h1", "tried page invoke,note +custom"));
   host->evaluate("h1", "open_all()");
 
   auto popups = [] {
@@ -575,8 +577,8 @@ TEST_F(ServicePages, OnlyTheServicePagesOwnFrameSpeaksForTheAccount) {
     }
     return out;
   };
-  // Nothing of the host's is in a popup: no IPC object, no handler, and the
-  // engine's own notifications.
+  // Nothing of the host's is in a popup: no IPC object, no handler, the
+  // engine's own notifications, and none of the account's code.
   const std::set<std::string> tried = {"tried same note", "tried foreign note",
                                        "tried noopener note"};
   ASSERT_TRUE(run_until([&] { return titles() == tried; })) << testing::PrintToString(titles());
