@@ -70,9 +70,20 @@ struct Shortcut {
   std::function<void()> reload;
 };
 
-gboolean on_shortcut(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) {
+gboolean on_shortcut(GtkAccelGroup*, GObject* window, guint, GdkModifierType, gpointer data) {
   const auto* shortcut = static_cast<const Shortcut*>(data);
   const Entry& entry = shortcut->entry;
+  // The window's own state is the window's business, not the main window's.
+  if (entry.kind == Entry::Kind::Standard && GTK_IS_WINDOW(window)) {
+    if (entry.standard == Standard::Minimize) {
+      gtk_window_iconify(GTK_WINDOW(window));
+      return TRUE;
+    }
+    if (entry.standard == Standard::FullScreen) {
+      toggle_full_screen(GTK_WINDOW(window));
+      return TRUE;
+    }
+  }
   if (entry.kind == Entry::Kind::Item) {
     const Click click = interpret(entry.id);
     const auto* post = std::get_if<click::Post>(&click);
@@ -110,6 +121,16 @@ GtkAccelGroup* gtk_window_shortcuts(std::function<void()> reload) {
 }
 
 void set_click_sink(ClickSink* sink) { g_sink.store(sink); }
+
+void toggle_full_screen(GtkWindow* window) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  const bool full = gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN);
+  if (full) {
+    gtk_window_unfullscreen(window);
+  } else {
+    gtk_window_fullscreen(window);
+  }
+}
 
 GtkWidget* gtk_menu_from(const std::vector<Entry>& entries, GtkAccelGroup* accel) {
   GtkWidget* menu = gtk_menu_new();

@@ -32,9 +32,13 @@ GtkWidget* gtk_menu_from(const std::vector<Entry>& entries, GtkAccelGroup* accel
 GtkWidget* gtk_menu_bar(GtkAccelGroup* accel);
 
 // The menu bar's shortcuts for a window that has none (a detached account
-// window), so that they work there too: each reaches the click sink as its
-// menu item does, except that reloading calls `reload` (the window's own
-// account) instead of reloading the active one. A new reference.
+// window, a popup), so that they work there too: each reaches the click sink
+// as its menu item does, except that reloading calls `reload` (the window's
+// own page) instead of reloading the active account, and minimizing and full
+// screen act on that window. A new reference.
 GtkAccelGroup* gtk_window_shortcuts(std::function<void()> reload);
+
+// Leaves full screen when the window is in it, enters it otherwise.
+void toggle_full_screen(GtkWindow* window);
 
 }  // namespace vardeko_lib::shell::menu

@@ -680,13 +680,21 @@ TEST_F(ServicePages, CtrlRInADetachedWindowReloadsThatAccount) {
   struct Clicks final : shell::menu::ClickSink {
     std::vector<std::string> ids;
     void clicked(std::string_view id) override { ids.emplace_back(id); }
-    void standard(shell::menu::Standard) override {}
+    void standard(shell::menu::Standard which) override {
+      ids.push_back("standard " + std::to_string(static_cast<int>(which)));
+    }
   } clicks;
   shell::menu::set_click_sink(&clicks);
-  EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(window), GDK_KEY_r, GDK_CONTROL_MASK));
-  EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(window), GDK_KEY_2, GDK_CONTROL_MASK));
+  for (auto [key, mods] : {std::pair{GDK_KEY_r, GDK_CONTROL_MASK}, {GDK_KEY_2, GDK_CONTROL_MASK},
+                           {GDK_KEY_m, GDK_CONTROL_MASK}, {GDK_KEY_q, GDK_CONTROL_MASK}}) {
+    EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(window), key, mods)) << key;
+  }
   shell::menu::set_click_sink(nullptr);
-  EXPECT_EQ(clicks.ids, std::vector<std::string>{"index-2"});
+  // Minimizing is the window's own; quitting and the rest are the
+  // application's, as from the menu bar.
+  EXPECT_EQ(clicks.ids,
+            (std::vector<std::string>{
+                "index-2", "standard " + std::to_string(static_cast<int>(shell::menu::Standard::Quit))}));
   EXPECT_TRUE(run_until([&] { return loads() == 2; })) << loads();
 
   host->hosts->destroy(spec.account);
