@@ -109,16 +109,9 @@ void Application::standard(menu::Standard which) {
     case menu::Standard::Minimize:
       gtk_window_iconify(main_window);
       break;
-    case menu::Standard::FullScreen: {
-      GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(main_window));
-      bool full = gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN);
-      if (full) {
-        gtk_window_unfullscreen(main_window);
-      } else {
-        gtk_window_fullscreen(main_window);
-      }
+    case menu::Standard::FullScreen:
+      menu::toggle_full_screen(main_window);
       break;
-    }
   }
 }
 

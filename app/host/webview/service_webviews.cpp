@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/host/context/security_policy.h"
 #include "app/host/logging/logger.h"
 #include "app/host/webview/page_scripts.h"
 #include "core/recipes/url.h"
@@ -55,14 +56,11 @@ std::expected<void, AppError> ServiceWebviews::create(const WebviewSpec& spec, P
   // A custom account's own site may send page messages; the built-in services
   // are granted in the fixed table.
   const auto& host = url->host();
-  if (spec.recipe.id == "custom" && host && !host->empty()) {
-    auto granted = shell_->add_capability(permissions::Capability{
-        .identifier = "page-" + account.str(),
-        .webviews = {"acct-" + account.str() + "_*"},
-        .local = false,
-        .remote = {url->scheme() + "://" + *host + "/*"},
-        .permissions = {"allow-page-message"},
-    });
+  auto capability = spec.recipe.id == "custom" && host && !host->empty()
+                        ? security_policy::custom_account_capability(account.str(), url->href())
+                        : std::nullopt;
+  if (capability) {
+    auto granted = shell_->add_capability(std::move(*capability));
     if (!granted) {
       logging::log(logging::Level::Debug, kTarget, "page capability already present",
                    {{"account", account.str()}, {"error", granted.error()}});
