@@ -25,9 +25,10 @@ void post_result(const actor::Inbox& inbox, app::EffectResult result) {
 }
 
 void create_webview(const desktop::App& app, const actor::Inbox& inbox,
-                    const std::shared_ptr<const app::WebviewSpec>& spec) {
+                    const std::shared_ptr<const app::WebviewSpec>& spec,
+                    desktop::WebviewHost::ProxyPassword password) {
   auto id = spec->account;
-  auto created = app.webviews->create(*spec, inbox);
+  auto created = app.webviews->create(*spec, inbox, std::move(password));
   if (created) {
     post_result(inbox, result::WebviewCreated{std::move(id)});
     return;
@@ -65,14 +66,21 @@ void remove_next(std::shared_ptr<Removal> removal) {
 }  // namespace
 
 EffectRunner::EffectRunner(desktop::App app, actor::Inbox inbox, bool state_was_read)
-    : app_(app), inbox_(std::move(inbox)), state_was_read_(state_was_read) {}
+    : app_(app),
+      inbox_(std::move(inbox)),
+      state_was_read_(state_was_read),
+      // Copies, not the runner: a reserved place may be filled after it is gone.
+      main_order_([main = app.main, inbox = inbox_](MainOrder::Work work, MainOrder::Work on_lost) {
+        auto posted = main->post(std::move(work));
+        if (posted) return;
+        logging::log(logging::Level::Error, kTarget, kMainLost, {{"error", posted.error()}});
+        post_result(inbox,
+                    result::PersistFailed{AppError(ErrorCode::Internal, std::string(kMainLost))});
+        if (on_lost) on_lost();
+      }) {}
 
 void EffectRunner::on_main(std::function<void()> work, std::function<void()> on_lost) {
-  auto posted = app_.main->post(std::move(work));
-  if (posted) return;
-  logging::log(logging::Level::Error, kTarget, kMainLost, {{"error", posted.error()}});
-  post_result(inbox_, result::PersistFailed{AppError(ErrorCode::Internal, std::string(kMainLost))});
-  if (on_lost) on_lost();
+  main_order_.post(std::move(work), std::move(on_lost));
 }
 
 void EffectRunner::run(app::Effect effect) {
@@ -83,12 +91,25 @@ void EffectRunner::run(app::Effect effect) {
             auto spec = std::move(e.spec);
             // Without the main thread the session would wait in Creating for
             // good: tell the core that this creation failed too.
-            on_main([app, inbox = inbox_, spec] { create_webview(app, inbox, spec); },
-                    [this, spec] {
-                      post_result(inbox_, result::WebviewFailed{
-                                              spec->account,
-                                              AppError(ErrorCode::WebviewFailed, std::string(kMainLost))});
-                    });
+            auto build = [fill = main_order_.reserve(), app, inbox = inbox_,
+                          spec](desktop::WebviewHost::ProxyPassword password) {
+              fill(
+                  [app, inbox, spec, password = std::move(password)]() mutable {
+                    create_webview(app, inbox, spec, std::move(password));
+                  },
+                  [inbox, spec] {
+                    post_result(inbox, result::WebviewFailed{
+                                           spec->account,
+                                           AppError(ErrorCode::WebviewFailed, std::string(kMainLost))});
+                  });
+            };
+            // A proxy password is read first: a locked keychain must hold up
+            // neither the main thread nor this task. Main-thread work of
+            // later effects waits behind this creation.
+            if (spec->proxy && spec->proxy->has_password)
+              app.system->read_proxy_password(spec->account, std::move(build));
+            else
+              build(std::optional<std::string>{});
           },
           [&](effect::ShowWebview& e) { on_main([app, id = std::move(e.id)] { app.webviews->show(id); }); },
           [&](effect::HideWebview& e) { on_main([app, id = std::move(e.id)] { app.webviews->hide(id); }); },

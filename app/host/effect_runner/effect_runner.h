@@ -11,6 +11,7 @@
 
 #include "app/host/actor/inbox.h"
 #include "app/host/desktop/app.h"
+#include "app/host/effect_runner/main_order.h"
 #include "core/app/effect.h"
 
 namespace vardeko_lib::effect_runner {
@@ -37,6 +38,7 @@ class EffectRunner {
   desktop::App app_;
   actor::Inbox inbox_;
   bool state_was_read_;
+  MainOrder main_order_;
 };
 
 // Posts Tick with the system's fresh idle time and UTC offset at `at`

@@ -107,6 +107,32 @@ TEST_F(EffectRunnerTest, WebViewWorkWaitsForTheMainThreadAndKeepsItsOrder) {
   EXPECT_EQ(inbox.names(), Lines{"EffectResult::WebviewCreated"});
 }
 
+TEST_F(EffectRunnerTest, ProxyPasswordIsReadBeforeTheMainThreadAndLaterWorkWaitsForIt) {
+  EffectRunner runner(app, inbox.inbox());
+  auto with_password = std::make_shared<app::WebviewSpec>(*spec("a1"));
+  with_password->proxy = vardeko_core::accounts::Proxy{.host = "h", .port = 1, .has_password = true};
+  desktop.secrets["a1"] = "pw";
+  desktop.hold_secret_reads = true;
+  runner.run(effect::CreateWebview{with_password});
+  runner.run(effect::DestroyWebview{AccountId("a1")});
+  runner.run(effect::CreateWebview{spec("a2")});
+  settle();
+  EXPECT_TRUE(desktop.calls().empty()) << "nothing overtakes the creation that waits";
+
+  ASSERT_EQ(desktop.held_secret_reads.size(), 1u);
+  desktop.held_secret_reads[0]();  // the keychain answers, on its own thread
+  settle();
+  EXPECT_EQ(desktop.calls(), (Lines{"caller: secret_get a1", "main: create a1 password=pw",
+                                    "main: destroy a1", "main: create a2"}));
+
+  // A keychain error fails the creation on the main thread, as before.
+  desktop.clear();
+  desktop.fails["secret_get"] = "keyring locked";
+  runner.run(effect::CreateWebview{with_password});
+  settle();
+  EXPECT_EQ(desktop.calls_of("create"), Lines{"main: create a1 password error=keyring locked"});
+}
+
 TEST_F(EffectRunnerTest, FailedCreationIsLoggedAndReported) {
   fakes::LogCapture logs;
   desktop.create_fails.emplace("a1", AppError(ErrorCode::WebviewFailed, "no web process"));

@@ -56,9 +56,12 @@ void Services::notify(const AccountId& account, const std::string& name, const s
                       const std::string& body, const std::optional<std::string>& tag) {
   desktop::Notifier::Extras extras{{"account", account.str()}};
   if (tag) extras.emplace("tag", *tag);
-  if (auto posted = deps_.notifier->post(name, notification_body(title, body), extras); !posted)
-    logging::log(Level::Warn, kTarget, "notification failed",
-                 {{"account", account.str()}, {"error", posted.error()}});
+  deps_.notifier->post(name, notification_body(title, body), extras,
+                       [account](desktop::Outcome posted) {
+                         if (!posted)
+                           logging::log(Level::Warn, kTarget, "notification failed",
+                                        {{"account", account.str()}, {"error", posted.error()}});
+                       });
 }
 
 void Services::listen_notification_clicks(actor::Inbox inbox) {
@@ -110,12 +113,20 @@ void Services::set_autostart(bool enabled) {
 
 void Services::store_secret(const AccountId& account, const std::optional<std::string>& password,
                             actor::Inbox inbox) {
-  auto written = password ? deps_.secrets->set(account.str(), *password)
-                          : deps_.secrets->remove(account.str());
-  if (written) return;
-  // The keychain's own message stays in the log.
-  logging::log(Level::Error, kTarget, "keychain write failed", {{"error", written.error()}});
-  post_result(inbox, result::PersistFailed{AppError(ErrorCode::StorageFailed, "keychain")});
+  // A failed store names the account: it must not go on claiming a password
+  // that the keychain does not hold. A failed delete changes no account.
+  auto written = [account, stored = password.has_value(), inbox](desktop::Outcome outcome) {
+    if (outcome) return;
+    // The keychain's own message stays in the log.
+    logging::log(Level::Error, kTarget, "keychain write failed",
+                 {{"account", account.str()}, {"error", outcome.error()}});
+    post_result(inbox, result::PersistFailed{AppError(ErrorCode::StorageFailed, "keychain"),
+                                             stored ? std::optional(account) : std::nullopt});
+  };
+  if (password)
+    deps_.secrets->set(account.str(), *password, std::move(written));
+  else
+    deps_.secrets->remove(account.str(), std::move(written));
 }
 
 void Services::authenticate(actor::Inbox inbox) {
@@ -126,14 +137,21 @@ void Services::authenticate(actor::Inbox inbox) {
 
 void Services::probe_proxy(const AccountId& account, const vardeko_core::accounts::Proxy& proxy,
                            actor::Inbox inbox) {
-  deps_.runtime->spawn_blocking([this, account, proxy, inbox] {
-    ProbeResult probed = fetch_ip(account, proxy);
-    post_result(inbox, result::ProxyProbed{account, std::move(probed)});
-  });
+  // The keychain answers on its own thread; the request then goes to the
+  // blocking pool. Neither waits for the other.
+  auto request = [this, account, proxy, inbox](desktop::Secrets::Read password) {
+    deps_.runtime->spawn_blocking([this, account, proxy, inbox, password = std::move(password)] {
+      post_result(inbox, result::ProxyProbed{account, fetch_ip(proxy, password)});
+    });
+  };
+  if (proxy.has_password)
+    deps_.secrets->get(account.str(), std::move(request));
+  else
+    request(std::optional<std::string>{});
 }
 
-ProbeResult Services::fetch_ip(const AccountId& account,
-                               const vardeko_core::accounts::Proxy& proxy) {
+ProbeResult Services::fetch_ip(const vardeko_core::accounts::Proxy& proxy,
+                               const desktop::Secrets::Read& password) {
   desktop::HttpProbe::Proxy via{
       .socks5 = proxy.kind == vardeko_core::accounts::ProxyKind::Socks5,
       .host = proxy.host,
@@ -142,13 +160,17 @@ ProbeResult Services::fetch_ip(const AccountId& account,
       .password = std::nullopt,
   };
   if (proxy.has_password) {
-    auto stored = deps_.secrets->get(account.str());
-    if (!stored) return app::probe::Failed{stored.error()};
-    via.password = stored->value_or("");
+    if (!password) return app::probe::Failed{password.error()};
+    via.password = password->value_or("");
   }
   auto answer = deps_.http->get(deps_.echo_url, via, kProbeTimeout);
   if (!answer) return app::probe::Failed{answer.error()};
   return probe_answer(*answer);
+}
+
+void Services::read_proxy_password(const AccountId& account,
+                                   std::function<void(desktop::Secrets::Read)> done) {
+  deps_.secrets->get(account.str(), std::move(done));
 }
 
 void Services::export_logs(actor::Inbox inbox) {

@@ -86,8 +86,15 @@ class Services final : public desktop::SystemServices {
   // its account and hands the click to the page that sent it.
   void listen_notification_clicks(actor::Inbox inbox);
 
-  // The probe's work, on the calling thread: up to the probe's timeout.
-  ProbeResult fetch_ip(const AccountId& account, const vardeko_core::accounts::Proxy& proxy);
+  // The probe's request, on the calling thread: up to the probe's timeout.
+  // `password`: the keychain's answer for the account, used when the proxy
+  // has a password (no stored item: the empty password).
+  ProbeResult fetch_ip(const vardeko_core::accounts::Proxy& proxy,
+                       const desktop::Secrets::Read& password);
+  // The account's proxy password, for a web view: the keychain's answer comes
+  // once, on the keychain's thread.
+  void read_proxy_password(const AccountId& account,
+                           std::function<void(desktop::Secrets::Read)> done) override;
   // The export's work, on the calling thread: the archive's path.
   std::expected<std::string, AppError> export_archive();
   // The folder the log files are written to.

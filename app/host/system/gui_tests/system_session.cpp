@@ -8,7 +8,9 @@
 #include <gtk/gtk.h>
 #include <signal.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -58,7 +60,12 @@ class FakeServer {
     std::vector<std::string> actions;
   };
 
-  explicit FakeServer(std::vector<std::string> caps) : caps_(std::move(caps)) {
+  // How it answers: every call; every call but GetCapabilities (an error);
+  // no call at all, as a hung server.
+  enum class Answers { All, NoCapabilities, Never };
+
+  explicit FakeServer(std::vector<std::string> caps, Answers answers = Answers::All)
+      : caps_(std::move(caps)), answers_(answers) {
     thread_ = std::thread([this] { serve(); });
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, 10s, [this] { return ready_; });
@@ -120,6 +127,7 @@ class FakeServer {
     }
     changed_.notify_all();
     g_main_loop_run(loop_);
+    for (GDBusMethodInvocation* call : swallowed_) g_object_unref(call);
     g_dbus_connection_close_sync(connection_, nullptr, nullptr);
     g_object_unref(connection_);
     g_dbus_node_info_unref(node);
@@ -133,7 +141,14 @@ class FakeServer {
                       gpointer data) {
     auto* self = static_cast<FakeServer*>(data);
     std::string name = method;
-    if (name == "GetCapabilities") {
+    if (self->answers_ == Answers::Never) {
+      self->swallowed_.push_back(G_DBUS_METHOD_INVOCATION(g_object_ref(call)));
+      return;
+    }
+    if (name == "GetCapabilities" && self->answers_ == Answers::NoCapabilities) {
+      g_dbus_method_invocation_return_dbus_error(call, "org.freedesktop.DBus.Error.Failed",
+                                                 "capabilities unknown");
+    } else if (name == "GetCapabilities") {
       GVariantBuilder caps;
       g_variant_builder_init(&caps, G_VARIANT_TYPE("as"));
       for (const auto& cap : self->caps_) g_variant_builder_add(&caps, "s", cap.c_str());
@@ -165,6 +180,8 @@ class FakeServer {
   }
 
   std::vector<std::string> caps_;
+  Answers answers_;
+  std::vector<GDBusMethodInvocation*> swallowed_;  // server thread only
   std::thread thread_;
   GMainContext* context_ = nullptr;
   GMainLoop* loop_ = nullptr;
@@ -185,20 +202,30 @@ struct Heard {
   }
 };
 
-// Posts from a thread of its own, as the actor does: the server's signals
-// must still reach the main thread.
-desktop::Outcome post_elsewhere(LibnotifyNotifier& notifier, const std::string& title,
-                                const std::string& body, const Extras& extras) {
-  desktop::Outcome outcome;
-  std::thread([&] { outcome = notifier.post(title, body, extras); }).join();
-  return outcome;
+// Posts and waits for the outcome, which comes on the notification thread,
+// while the main loop runs on.
+desktop::Outcome post_and_wait(LibnotifyNotifier& notifier, const std::string& title,
+                               const std::string& body, const Extras& extras) {
+  auto outcome = std::make_shared<std::optional<desktop::Outcome>>();
+  auto mutex = std::make_shared<std::mutex>();
+  notifier.post(title, body, extras, [outcome, mutex](desktop::Outcome posted) {
+    std::lock_guard lock(*mutex);
+    *outcome = std::move(posted);
+  });
+  bool answered = run_until([&] {
+    std::lock_guard lock(*mutex);
+    return outcome->has_value();
+  }, 30s);
+  if (!answered) return std::unexpected("no outcome");
+  std::lock_guard lock(*mutex);
+  return **outcome;
 }
 
 TEST(Notifications, PostingWithoutAServerFails) {
   LibnotifyNotifier notifier("Vardeko");
-  auto posted = notifier.post("Zalo Lan", "Lan: xin chào", {{"account", "a1"}});
+  auto posted = post_and_wait(notifier, "Zalo Lan", "Lan: xin chào", {{"account", "a1"}});
   ASSERT_FALSE(posted);
-  EXPECT_FALSE(posted.error().empty());
+  EXPECT_NE(posted.error(), "no outcome");
 }
 
 TEST(Notifications, ClickOnTheNotificationComesBackWithItsExtras) {
@@ -208,7 +235,7 @@ TEST(Notifications, ClickOnTheNotificationComesBackWithItsExtras) {
   Heard heard;
   ASSERT_TRUE(notifier.listen(heard.listener()));
 
-  auto posted = post_elsewhere(notifier, "Zalo Lan", "Lan: <b>xin chào</b> & tạm biệt",
+  auto posted = post_and_wait(notifier, "Zalo Lan", "Lan: <b>xin chào</b> & tạm biệt",
                                {{"account", "a1"}, {"tag", "n4"}});
   ASSERT_TRUE(posted) << posted.error();
   ASSERT_EQ(server.posted().size(), 1u);
@@ -236,10 +263,47 @@ TEST(Notifications, BodyGoesAsItIsToAServerWithoutMarkup) {
   FakeServer server({"actions", "body"});
   ASSERT_TRUE(server.ready());
   LibnotifyNotifier notifier("Vardeko");
-  auto posted = post_elsewhere(notifier, "Nhà", "a < b & c", {{"account", "a2"}});
+  auto posted = post_and_wait(notifier, "Nhà", "a < b & c", {{"account", "a2"}});
   ASSERT_TRUE(posted) << posted.error();
   ASSERT_EQ(server.posted().size(), 1u);
   EXPECT_EQ(server.posted()[0].body, "a < b & c");
+}
+
+TEST(Notifications, BodyIsEscapedWhenTheServerDoesNotSayWhatItShows) {
+  FakeServer server({"actions", "body"}, FakeServer::Answers::NoCapabilities);
+  ASSERT_TRUE(server.ready());
+  LibnotifyNotifier notifier("Vardeko");
+  for (int i = 0; i < 2; ++i) {
+    auto posted = post_and_wait(notifier, "Nhà", "a < b & c", {{"account", "a2"}});
+    ASSERT_TRUE(posted) << posted.error();
+  }
+  ASSERT_EQ(server.posted().size(), 2u);
+  EXPECT_EQ(server.posted()[0].body, "a &lt; b &amp; c");
+  EXPECT_EQ(server.posted()[1].body, "a &lt; b &amp; c") << "an unknown answer is not kept";
+}
+
+// A server that takes every call and never answers: posting returns at once,
+// a click listener can still be set, and the main loop runs on.
+TEST(Notifications, HungServerHoldsUpNobody) {
+  FakeServer server({}, FakeServer::Answers::Never);
+  ASSERT_TRUE(server.ready());
+  LibnotifyNotifier notifier("Vardeko");
+  std::atomic<int> answered = 0;
+  auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3; ++i)
+    notifier.post("Zalo Lan", "Lan: xin chào", {{"account", "a1"}},
+                  [&](desktop::Outcome) { ++answered; });
+  EXPECT_TRUE(notifier.listen([](const std::string&, const Extras&) {}));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 200ms);
+  int turns = 0;
+  g_timeout_add(10, [](gpointer data) -> gboolean {
+    ++*static_cast<int*>(data);
+    return G_SOURCE_CONTINUE;
+  }, &turns);
+  run_for(1s);
+  EXPECT_GT(turns, 20) << "the main loop kept turning";
+  EXPECT_EQ(answered.load(), 0) << "the server never answered";
+  g_source_remove_by_user_data(&turns);
 }
 
 TEST(Notifications, PostingWorksWithNotificationDaemon) {
@@ -266,7 +330,7 @@ TEST(Notifications, PostingWorksWithNotificationDaemon) {
   bool up = run_until(owned, 10s);
   if (up) {
     LibnotifyNotifier notifier("Vardeko");
-    auto posted = post_elsewhere(notifier, "Zalo Lan", "Lan: xin chào", {{"account", "a1"}});
+    auto posted = post_and_wait(notifier, "Zalo Lan", "Lan: xin chào", {{"account", "a1"}});
     EXPECT_TRUE(posted) << posted.error();
   }
   kill(pid, SIGTERM);
