@@ -41,6 +41,8 @@ class LinuxSystem {
 
   // The App's `system`; also listens for notification clicks.
   Services& services() { return services_; }
+  // At exit: running proxy probes end now rather than at their timeout.
+  void stop_requests() { http_.stop(); }
 
  private:
   LibnotifyNotifier notifier_;
