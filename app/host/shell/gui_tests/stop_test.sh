@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The stop path in a session of its own (see session.sh). With a keyring and a
+# notification server that take every call and never answer, the account
+# opened at start needs its proxy password: the window still shows the front
+# end and answers it while the keychain waits, and SIGTERM ends the program
+# within the stop path's 3 seconds with its state written. Then SIGHUP, and
+# the loss of the X display, also write the state before the program ends.
+#   stop_test.sh <vardeko> <silent_services> <screenshot.png>
+set -euo pipefail
+exe=$1
+silent=$2
+shot=$3
+data="$XDG_DATA_HOME/vn.vardeko.app"
+out=
+pid=
+services=
+xserver=
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- output of the application"
+  tail -n 60 "$out" 2>/dev/null || true
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  exit 1
+}
+cleanup() {
+  [ -n "$services" ] && kill "$services" 2>/dev/null
+  [ -n "$xserver" ] && kill "$xserver" 2>/dev/null
+  true
+}
+trap cleanup EXIT
+
+wait_for() {
+  local text=$1 limit=$2 waited=0
+  until grep -qF -- "$text" "$out"; do
+    kill -0 "$pid" 2>/dev/null || fail "the application ended while waiting for \"$text\""
+    [ "$waited" -lt $((limit * 10)) ] || fail "no \"$text\" within $limit s"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+line_of() { grep -nF -- "$1" "$out" | head -n 1 | cut -d: -f1; }
+millis() { echo $(($(date +%s%N) / 1000000)); }
+
+# Ends the application with a signal: exit status 0 and a state file written.
+stop_with() {
+  local signal=$1 limit_ms=$2 asked status=0
+  rm -f "$data/state.json"
+  asked=$(millis)
+  kill "-$signal" "$pid"
+  wait "$pid" || status=$?
+  local took=$(($(millis) - asked))
+  pid=
+  echo "$signal: ended $took ms after the signal"
+  [ "$status" -eq 0 ] || fail "exit status $status after $signal"
+  [ "$took" -le "$limit_ms" ] || fail "$signal took $took ms"
+  grep -q '"version": 1' "$data/state.json" 2>/dev/null || fail "no state written after $signal"
+}
+
+mkdir -p "$data" "$(dirname "$shot")"
+account='{"id":"a1","recipe":"custom","name":"Nhà","url":"http://127.0.0.1:9/",
+  "profile":"6f1c2d3e-4b5a-4978-8695-a4b3c2d1e0f9","createdAt":1000,
+  "proxy":{"kind":"http","host":"127.0.0.1","port":9,"username":"lan","hasPassword":true}}'
+state="{\"version\": 1, \"accounts\": {\"accounts\": [$account], \"purgeQueue\": []},
+  \"sessions\": {\"lastActive\": \"a1\"}}"
+
+# 1. A keyring and a notification server that never answer.
+"$silent" >"$XDG_RUNTIME_DIR/silent.log" 2>&1 &
+services=$!
+for _ in $(seq 50); do grep -q ready "$XDG_RUNTIME_DIR/silent.log" && break; sleep 0.1; done
+grep -q ready "$XDG_RUNTIME_DIR/silent.log" || fail "the silent services did not start"
+
+printf '%s' "$state" >"$data/state.json"
+out="$XDG_RUNTIME_DIR/silent-keyring.log"
+"$exe" >"$out" 2>&1 &
+pid=$!
+wait_for "front end loaded" 40
+wait_for 'handle command="Sessions::SetViewport"' 20
+# The front end came while the keychain was still being asked.
+if grep -qF "keychain did not answer" "$out"; then
+  [ "$(line_of "front end loaded")" -lt "$(line_of "keychain did not answer")" ] ||
+    fail "the window waited for the keychain"
+fi
+sleep 1
+import -window root "$shot" || fail "no screenshot"
+echo "screenshot: $shot"
+grep -qF "keychain did not answer" "$out" && fail "the keychain answered too early for this test"
+stop_with TERM 3500
+
+# 2. The hang-up signal.
+out="$XDG_RUNTIME_DIR/hangup.log"
+"$exe" >"$out" 2>&1 &
+pid=$!
+wait_for "front end loaded" 40
+stop_with HUP 3500
+
+# 3. The display goes away: a display of its own, then its server is killed.
+Xvfb :97 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xserver=$!
+sleep 1
+out="$XDG_RUNTIME_DIR/display.log"
+DISPLAY=:97 "$exe" >"$out" 2>&1 &
+pid=$!
+wait_for "front end loaded" 40
+rm -f "$data/state.json"
+kill "$xserver"
+xserver=
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "exit status $status after the display was lost"
+grep -qF "display lost, stopping" "$out" || fail "the lost display was not noticed"
+grep -q '"version": 1' "$data/state.json" 2>/dev/null || fail "no state written after the display was lost"
+echo "ok"
