@@ -184,9 +184,12 @@ std::expected<std::string, AppError> Services::export_archive() {
   auto downloads = deps_.paths->download_dir();
   if (!downloads) return std::unexpected(AppError(ErrorCode::Internal, downloads.error()));
   std::filesystem::path archive = *downloads / archive_name(deps_.runtime->clock().now());
-  // Whatever stops the archive, the user sees the one failure text.
-  if (!deps_.archiver->zip_folder(*folder, archive))
+  // Whatever stops the archive, the user sees the one failure text; the
+  // archiver's own reason goes to the log, for a bug report.
+  if (auto zipped = deps_.archiver->zip_folder(*folder, archive); !zipped) {
+    logging::log(Level::Warn, kTarget, "log archive failed", {{"error", zipped.error()}});
     return std::unexpected(AppError(ErrorCode::Internal, "ditto failed"));
+  }
   return valid_utf8(archive.native());
 }
 
