@@ -3,7 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
-#include <glib.h>
+#include <gio/gio.h>
 
 #include <charconv>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/log.h"
+#include "platform/session_idle.h"
 
 namespace vardeko_platform {
 namespace {
@@ -37,6 +38,13 @@ IdleDisplay& idle_display() {
 }  // namespace
 
 std::uint64_t idle_seconds() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland != nullptr && *wayland != '\0') {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    auto seconds = session_idle_seconds(bus);
+    if (bus != nullptr) g_object_unref(bus);
+    return seconds.value_or(0);
+  }
   IdleDisplay& state = idle_display();
   std::lock_guard lock(state.mutex);
   if (state.display == nullptr) {

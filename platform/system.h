@@ -8,9 +8,11 @@
 
 namespace vardeko_platform {
 
-// Whole seconds since the last keyboard or pointer input on the X display
-// (XScreenSaver extension); 0 when there is no X display or no extension.
-// Safe from any thread: it uses its own display connection.
+// Whole seconds since the user's last keyboard or pointer input. In a Wayland
+// session from the session's idle monitor (see session_idle.h), since the X
+// server sees only input to X windows there; otherwise from the X display
+// (XScreenSaver extension). 0 when neither can tell. Safe from any thread: it
+// uses connections of its own.
 std::uint64_t idle_seconds();
 
 // Minutes east of UTC of the local time zone now; 0 when the local time cannot
