@@ -99,13 +99,15 @@ class LaunchAtLogin {
   virtual std::expected<bool, std::string> is_enabled() = 0;
 };
 
-// The global shortcut. Main thread only; the handler runs there too.
+// The global shortcut. Main thread only; the handler runs there too. A
+// registration may need the desktop's answer (and the user's, in a dialog):
+// its outcome comes later, once, on the main thread.
 class GlobalShortcuts {
  public:
   virtual ~GlobalShortcuts() = default;
   virtual Outcome unregister_all() = 0;
-  virtual Outcome register_shortcut(const std::string& accelerator,
-                                    std::function<void()> on_press) = 0;
+  virtual void register_shortcut(const std::string& accelerator, std::function<void()> on_press,
+                                 std::function<void(Outcome)> done) = 0;
 };
 
 // What Boot and Tick carry from the system.

@@ -241,12 +241,12 @@ desktop::Outcome FakeDesktop::unregister_all() {
   shortcut_handler = nullptr;
   return {};
 }
-desktop::Outcome FakeDesktop::register_shortcut(const std::string& accelerator,
-                                                std::function<void()> on_press) {
+void FakeDesktop::register_shortcut(const std::string& accelerator, std::function<void()> on_press,
+                                    std::function<void(desktop::Outcome)> done) {
   record("shortcut_register " + accelerator);
-  if (auto error = failure("shortcut_register")) return std::unexpected(*error);
+  if (auto error = failure("shortcut_register")) return done(std::unexpected(*error));
   shortcut_handler = std::move(on_press);
-  return {};
+  done({});
 }
 
 }  // namespace vardeko_lib::fakes

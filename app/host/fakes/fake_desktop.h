@@ -120,8 +120,8 @@ class FakeDesktop final : public desktop::Windows,
   desktop::Outcome disable() override;
   std::expected<bool, std::string> is_enabled() override;
   desktop::Outcome unregister_all() override;
-  desktop::Outcome register_shortcut(const std::string& accelerator,
-                                     std::function<void()> on_press) override;
+  void register_shortcut(const std::string& accelerator, std::function<void()> on_press,
+                         std::function<void(desktop::Outcome)> done) override;
 
   // Kept by the narrow services' fakes.
   std::map<std::string, std::string> secrets;

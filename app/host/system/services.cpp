@@ -88,14 +88,18 @@ void Services::set_global_shortcut(const std::optional<std::string>& accelerator
   if (auto cleared = deps_.shortcuts->unregister_all(); !cleared)
     logging::log(Level::Debug, kTarget, "unregister shortcuts", {{"error", cleared.error()}});
   if (!accelerator) return;
-  auto registered =
-      deps_.shortcuts->register_shortcut(*accelerator, [toggle = deps_.toggle_window] {
+  deps_.shortcuts->register_shortcut(
+      *accelerator,
+      [toggle = deps_.toggle_window] {
         if (toggle) toggle();
+      },
+      [inbox](desktop::Outcome registered) {
+        if (registered) return;
+        logging::log(Level::Warn, kTarget, "global shortcut failed",
+                     {{"error", registered.error()}});
+        post_result(inbox, result::ShortcutFailed{
+                               AppError(ErrorCode::ShortcutFailed, registered.error())});
       });
-  if (registered) return;
-  logging::log(Level::Warn, kTarget, "global shortcut failed", {{"error", registered.error()}});
-  post_result(inbox,
-              result::ShortcutFailed{AppError(ErrorCode::ShortcutFailed, registered.error())});
 }
 
 void Services::set_autostart(bool enabled) {

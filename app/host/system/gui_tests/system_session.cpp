@@ -16,6 +16,7 @@
 
 #include "app/host/system/global_shortcuts.h"
 #include "app/host/system/notifier.h"
+#include "app/host/system/portal_shortcuts.h"
 #include "platform/tests/session_support.h"
 
 // Last: Xlib's macros (None, True, Status…) would break the headers above.
@@ -340,6 +341,270 @@ TEST(Notifications, PostingWorksWithNotificationDaemon) {
   ASSERT_TRUE(up) << "notification-daemon did not take the bus name";
 }
 
+// The desktop portal's GlobalShortcuts, as small as the application needs:
+// a session, the binding (granted or declined, as the user would in the
+// portal's dialog), the press, and the session's close. On its own thread
+// and connection, like the notification server above.
+class FakePortal {
+ public:
+  enum class Offers { Shortcuts, Declines, NoShortcuts };
+
+  explicit FakePortal(Offers offers) : offers_(offers) {
+    thread_ = std::thread([this] { serve(); });
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 10s, [this] { return ready_; });
+  }
+  ~FakePortal() {
+    g_main_context_invoke(
+        context_,
+        [](gpointer loop) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return G_SOURCE_REMOVE;
+        },
+        loop_);
+    thread_.join();
+  }
+  bool ready() const {
+    run_for(300ms);
+    return owned_;
+  }
+  std::vector<std::string> heard() {
+    std::lock_guard lock(mutex_);
+    return heard_;
+  }
+  // The user presses the bound shortcut.
+  void press() {
+    std::string session;
+    {
+      std::lock_guard lock(mutex_);
+      session = session_;
+    }
+    g_dbus_connection_emit_signal(connection_, nullptr, kPortalPath, kShortcuts, "Activated",
+                                  g_variant_new("(osta{sv})", session.c_str(), "toggle",
+                                                guint64{0}, nullptr),
+                                  nullptr);
+  }
+
+ private:
+  static constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+  static constexpr const char* kShortcuts = "org.freedesktop.portal.GlobalShortcuts";
+  static constexpr const char* kXml = R"(<node>
+  <interface name='org.freedesktop.portal.GlobalShortcuts'>
+    <method name='CreateSession'><arg type='a{sv}' direction='in'/><arg type='o' direction='out'/></method>
+    <method name='BindShortcuts'>
+      <arg type='o' direction='in'/><arg type='a(sa{sv})' direction='in'/><arg type='s' direction='in'/>
+      <arg type='a{sv}' direction='in'/><arg type='o' direction='out'/>
+    </method>
+    <signal name='Activated'><arg type='o'/><arg type='s'/><arg type='t'/><arg type='a{sv}'/></signal>
+    <property name='version' type='u' access='read'/>
+  </interface>
+  <interface name='org.freedesktop.portal.Session'>
+    <method name='Close'/>
+  </interface>
+</node>)";
+
+  void note(std::string text) {
+    std::lock_guard lock(mutex_);
+    heard_.push_back(std::move(text));
+  }
+
+  // Where the portal answers a caller's request or keeps its session.
+  static std::string handle(const char* kind, const gchar* sender, const gchar* token) {
+    std::string name = sender + 1;
+    for (char& c : name)
+      if (c == '.') c = '_';
+    return std::string(kPortalPath) + "/" + kind + "/" + name + "/" + token;
+  }
+
+  void respond(const std::string& request, guint32 code, GVariant* results) {
+    g_dbus_connection_emit_signal(connection_, nullptr, request.c_str(),
+                                  "org.freedesktop.portal.Request", "Response",
+                                  g_variant_new("(u@a{sv})", code, results), nullptr);
+  }
+
+  static void on_call(GDBusConnection*, const gchar* sender, const gchar* path, const gchar*,
+                      const gchar* method, GVariant* args, GDBusMethodInvocation* call,
+                      gpointer data) {
+    auto* self = static_cast<FakePortal*>(data);
+    std::string name = method;
+    if (name == "Close") {
+      self->note(std::string("close ") + path);
+      g_dbus_method_invocation_return_value(call, nullptr);
+      return;
+    }
+    GVariant* options = g_variant_get_child_value(args, name == "CreateSession" ? 0 : 3);
+    const gchar* token = "t";
+    g_variant_lookup(options, "handle_token", "&s", &token);
+    std::string request = handle("request", sender, token);
+    if (name == "CreateSession") {
+      const gchar* session_token = "s";
+      g_variant_lookup(options, "session_handle_token", "&s", &session_token);
+      std::string session = handle("session", sender, session_token);
+      g_dbus_connection_register_object(self->connection_, session.c_str(),
+                                        self->node_->interfaces[1], &kVtable, self, nullptr,
+                                        nullptr);
+      {
+        std::lock_guard lock(self->mutex_);
+        self->session_ = session;
+      }
+      g_dbus_method_invocation_return_value(call, g_variant_new("(o)", request.c_str()));
+      GVariantBuilder results;
+      g_variant_builder_init(&results, G_VARIANT_TYPE("a{sv}"));
+      g_variant_builder_add(&results, "{sv}", "session_handle", g_variant_new_string(session.c_str()));
+      self->respond(request, 0, g_variant_builder_end(&results));
+    } else {
+      GVariant* shortcuts = g_variant_get_child_value(args, 1);
+      const gchar* id = nullptr;
+      GVariant* properties = nullptr;
+      GVariantIter iter;
+      g_variant_iter_init(&iter, shortcuts);
+      while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &properties)) {
+        const gchar* trigger = "";
+        g_variant_lookup(properties, "preferred_trigger", "&s", &trigger);
+        self->note(std::string("bind ") + id + " " + trigger);
+        g_variant_unref(properties);
+      }
+      g_dbus_method_invocation_return_value(call, g_variant_new("(o)", request.c_str()));
+      GVariantBuilder results;
+      g_variant_builder_init(&results, G_VARIANT_TYPE("a{sv}"));
+      g_variant_builder_add(&results, "{sv}", "shortcuts", shortcuts);
+      bool declined = self->offers_ == Offers::Declines;
+      self->respond(request, declined ? 1 : 0, g_variant_builder_end(&results));
+      g_variant_unref(shortcuts);
+    }
+    g_variant_unref(options);
+  }
+  static GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                          GError**, gpointer) {
+    return g_variant_new_uint32(1);
+  }
+  static constexpr GDBusInterfaceVTable kVtable = {&FakePortal::on_call, &FakePortal::on_get,
+                                                   nullptr, {}};
+
+  void serve() {
+    context_ = g_main_context_new();
+    g_main_context_push_thread_default(context_);
+    loop_ = g_main_loop_new(context_, FALSE);
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    connection_ = g_dbus_connection_new_for_address_sync(
+        address,
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    g_free(address);
+    node_ = g_dbus_node_info_new_for_xml(kXml, nullptr);
+    if (offers_ != Offers::NoShortcuts)
+      g_dbus_connection_register_object(connection_, kPortalPath, node_->interfaces[0], &kVtable,
+                                        this, nullptr, nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (reply != nullptr) {
+      guint32 code = 0;
+      g_variant_get(reply, "(u)", &code);
+      owned_ = code == 1;
+      g_variant_unref(reply);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      ready_ = true;
+    }
+    changed_.notify_all();
+    g_main_loop_run(loop_);
+    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+    g_object_unref(connection_);
+    g_dbus_node_info_unref(node_);
+    g_main_loop_unref(loop_);
+    g_main_context_pop_thread_default(context_);
+    g_main_context_unref(context_);
+  }
+
+  Offers offers_;
+  std::thread thread_;
+  GMainContext* context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  GDBusConnection* connection_ = nullptr;
+  GDBusNodeInfo* node_ = nullptr;
+  bool owned_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool ready_ = false;
+  std::vector<std::string> heard_;
+  std::string session_;
+};
+
+// Registers and waits for the portal's outcome on the main loop.
+std::optional<desktop::Outcome> register_through(PortalShortcuts& shortcuts,
+                                                 std::function<void()> on_press) {
+  std::optional<desktop::Outcome> outcome;
+  shortcuts.register_shortcut("CommandOrControl+Shift+O", std::move(on_press),
+                              [&](desktop::Outcome o) { outcome = std::move(o); });
+  run_until([&] { return outcome.has_value(); }, 10s);
+  return outcome;
+}
+
+GDBusConnection* session_bus() { return g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr); }
+
+TEST(PortalShortcuts, BindsThroughThePortalAndHearsThePressUntilUnregistered) {
+  FakePortal portal(FakePortal::Offers::Shortcuts);
+  ASSERT_TRUE(portal.ready());
+  GDBusConnection* bus = session_bus();
+  PortalShortcuts shortcuts(bus);
+  int pressed = 0;
+  auto outcome = register_through(shortcuts, [&] { ++pressed; });
+  ASSERT_TRUE(outcome);
+  ASSERT_TRUE(*outcome) << outcome->error();
+  ASSERT_EQ(portal.heard(), std::vector<std::string>{"bind toggle CTRL+SHIFT+o"});
+
+  portal.press();
+  ASSERT_TRUE(run_until([&] { return pressed == 1; }, 10s));
+
+  ASSERT_TRUE(shortcuts.unregister_all());
+  ASSERT_TRUE(run_until([&] { return portal.heard().size() == 2; }, 10s));
+  EXPECT_EQ(portal.heard()[1].rfind("close /org/freedesktop/portal/desktop/session/", 0), 0u);
+  portal.press();
+  run_for(300ms);
+  EXPECT_EQ(pressed, 1);
+  g_object_unref(bus);
+}
+
+TEST(PortalShortcuts, ADeclinedOrMissingShortcutSaysWhy) {
+  GDBusConnection* bus = session_bus();
+  {
+    FakePortal portal(FakePortal::Offers::Declines);
+    ASSERT_TRUE(portal.ready());
+    PortalShortcuts shortcuts(bus);
+    auto outcome = register_through(shortcuts, [] {});
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, std::unexpected(std::string(
+                            "the shortcut was declined in the desktop's dialog")));
+    ASSERT_TRUE(run_until([&] { return portal.heard().size() == 2; }, 10s))
+        << "the session it made is closed again";
+  }
+  for (auto offers : {std::optional(FakePortal::Offers::NoShortcuts), std::optional<FakePortal::Offers>()}) {
+    std::unique_ptr<FakePortal> portal;
+    if (offers) {
+      portal = std::make_unique<FakePortal>(*offers);
+      ASSERT_TRUE(portal->ready());
+    }
+    PortalShortcuts shortcuts(bus);
+    auto outcome = register_through(shortcuts, [] {});
+    ASSERT_TRUE(outcome);
+    ASSERT_FALSE(*outcome);
+    EXPECT_EQ(outcome->error().rfind(
+                  "global shortcuts are not available: the desktop portal does not offer them (",
+                  0),
+              0u)
+        << outcome->error();
+  }
+  PortalShortcuts without_bus(nullptr);
+  auto outcome = register_through(without_bus, [] {});
+  EXPECT_EQ(outcome, std::optional<desktop::Outcome>(std::unexpected(std::string(
+                         "global shortcuts need the desktop portal, and there is no session bus"))));
+  g_object_unref(bus);
+}
+
 // Presses keys on the display through XTest, from a connection of its own.
 void press(std::initializer_list<KeySym> keys) {
   Display* display = XOpenDisplay(nullptr);
@@ -361,7 +626,7 @@ class Shortcuts : public ::testing::Test {
 TEST_F(Shortcuts, PressedShortcutRunsItsHandlerUntilUnregistered) {
   KeybinderShortcuts shortcuts;
   int pressed = 0;
-  ASSERT_TRUE(shortcuts.register_shortcut("CommandOrControl+Shift+O", [&] { ++pressed; }));
+  ASSERT_TRUE(shortcuts.bind("CommandOrControl+Shift+O", [&] { ++pressed; }));
   press({XK_Control_L, XK_Shift_L, XK_o});
   ASSERT_TRUE(run_until([&] { return pressed == 1; }, 10s));
 
@@ -380,15 +645,15 @@ TEST_F(Shortcuts, ShortcutTakenByAnotherApplicationFails) {
   XSync(other, False);
 
   KeybinderShortcuts shortcuts;
-  auto taken = shortcuts.register_shortcut("Ctrl+Alt+T", [] {});
+  auto taken = shortcuts.bind("Ctrl+Alt+T", [] {});
   ASSERT_FALSE(taken);
   EXPECT_EQ(taken.error(), "the shortcut Ctrl+Alt+T is taken by another application");
-  auto unknown = shortcuts.register_shortcut("Ctrl+Nope", [] {});
+  auto unknown = shortcuts.bind("Ctrl+Nope", [] {});
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error(), "invalid shortcut \"Ctrl+Nope\": unknown key \"Nope\"");
 
   XCloseDisplay(other);
-  EXPECT_TRUE(shortcuts.register_shortcut("Ctrl+Alt+T", [] {})) << "free again once released";
+  EXPECT_TRUE(shortcuts.bind("Ctrl+Alt+T", [] {})) << "free again once released";
 }
 
 }  // namespace
