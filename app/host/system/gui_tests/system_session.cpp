@@ -52,26 +52,20 @@ constexpr const char* kInterface = R"(<node>
   </interface>
 </node>)";
 
-// A notification server on its own thread and bus connection, so that a
-// caller waiting for its answer on the main thread cannot block it.
-class FakeServer {
+// A connection of its own to the session bus, served on a thread of its own
+// and owning `name`, so that a caller waiting for an answer on the main
+// thread cannot block it. `setup` registers the objects there first;
+// `teardown` runs there last.
+class BusThread {
  public:
-  struct Posted {
-    std::string app, summary, body;
-    std::vector<std::string> actions;
-  };
-
-  // How it answers: every call; every call but GetCapabilities (an error);
-  // no call at all, as a hung server.
-  enum class Answers { All, NoCapabilities, Never };
-
-  explicit FakeServer(std::vector<std::string> caps, Answers answers = Answers::All)
-      : caps_(std::move(caps)), answers_(answers) {
+  BusThread(const char* name, std::function<void(GDBusConnection*)> setup,
+            std::function<void()> teardown)
+      : name_(name), setup_(std::move(setup)), teardown_(std::move(teardown)) {
     thread_ = std::thread([this] { serve(); });
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, 10s, [this] { return ready_; });
   }
-  ~FakeServer() {
+  ~BusThread() {
     g_main_context_invoke(
         context_,
         [](gpointer loop) -> gboolean {
@@ -82,19 +76,12 @@ class FakeServer {
     thread_.join();
   }
   // Whether it owns the name. It also lets the main thread hear of the new
-  // owner first, as a running application would before its next post.
+  // owner first, as a running application would before its next call.
   bool ready() const {
     run_for(300ms);
     return owned_;
   }
-
-  std::vector<Posted> posted() {
-    std::lock_guard lock(mutex_);
-    return posted_;
-  }
-  void signal(const char* name, GVariant* args) {
-    g_dbus_connection_emit_signal(connection_, nullptr, kPath, kName, name, args, nullptr);
-  }
+  GDBusConnection* connection() const { return connection_; }
 
  private:
   void serve() {
@@ -108,13 +95,10 @@ class FakeServer {
                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, nullptr);
     g_free(address);
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterface, nullptr);
-    static const GDBusInterfaceVTable vtable = {&FakeServer::on_call, nullptr, nullptr, {}};
-    g_dbus_connection_register_object(connection_, kPath, node->interfaces[0], &vtable, this,
-                                      nullptr, nullptr);
+    setup_(connection_);
     GVariant* reply = g_dbus_connection_call_sync(
         connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", kName, 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
+        "RequestName", g_variant_new("(su)", name_, 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
         G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     if (reply != nullptr) {
       guint32 code = 0;
@@ -128,15 +112,66 @@ class FakeServer {
     }
     changed_.notify_all();
     g_main_loop_run(loop_);
-    for (GDBusMethodInvocation* call : swallowed_) g_object_unref(call);
+    teardown_();
     g_dbus_connection_close_sync(connection_, nullptr, nullptr);
     g_object_unref(connection_);
-    g_dbus_node_info_unref(node);
     g_main_loop_unref(loop_);
     g_main_context_pop_thread_default(context_);
     g_main_context_unref(context_);
   }
 
+  const char* name_;
+  std::function<void(GDBusConnection*)> setup_;
+  std::function<void()> teardown_;
+  std::thread thread_;
+  GMainContext* context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  GDBusConnection* connection_ = nullptr;
+  bool owned_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool ready_ = false;
+};
+
+// A notification server, on a connection and thread of its own.
+class FakeServer {
+ public:
+  struct Posted {
+    std::string app, summary, body;
+    std::vector<std::string> actions;
+  };
+
+  // How it answers: every call; every call but GetCapabilities (an error);
+  // no call at all, as a hung server.
+  enum class Answers { All, NoCapabilities, Never };
+
+  explicit FakeServer(std::vector<std::string> caps, Answers answers = Answers::All)
+      : caps_(std::move(caps)),
+        answers_(answers),
+        bus_(
+            kName,
+            [this](GDBusConnection* connection) {
+              node_ = g_dbus_node_info_new_for_xml(kInterface, nullptr);
+              static const GDBusInterfaceVTable vtable = {&FakeServer::on_call, nullptr, nullptr,
+                                                          {}};
+              g_dbus_connection_register_object(connection, kPath, node_->interfaces[0], &vtable,
+                                                this, nullptr, nullptr);
+            },
+            [this] {
+              for (GDBusMethodInvocation* call : swallowed_) g_object_unref(call);
+              g_dbus_node_info_unref(node_);
+            }) {}
+  bool ready() const { return bus_.ready(); }
+
+  std::vector<Posted> posted() {
+    std::lock_guard lock(mutex_);
+    return posted_;
+  }
+  void signal(const char* name, GVariant* args) {
+    g_dbus_connection_emit_signal(bus_.connection(), nullptr, kPath, kName, name, args, nullptr);
+  }
+
+ private:
   static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                       const gchar* method, GVariant* args, GDBusMethodInvocation* call,
                       gpointer data) {
@@ -183,15 +218,10 @@ class FakeServer {
   std::vector<std::string> caps_;
   Answers answers_;
   std::vector<GDBusMethodInvocation*> swallowed_;  // server thread only
-  std::thread thread_;
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  GDBusConnection* connection_ = nullptr;
-  bool owned_ = false;
+  GDBusNodeInfo* node_ = nullptr;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  bool ready_ = false;
   std::vector<Posted> posted_;
+  BusThread bus_;  // last: it stops first
 };
 
 struct Heard {
@@ -343,31 +373,24 @@ TEST(Notifications, PostingWorksWithNotificationDaemon) {
 
 // The desktop portal's GlobalShortcuts, as small as the application needs:
 // a session, the binding (granted or declined, as the user would in the
-// portal's dialog), the press, and the session's close. On its own thread
-// and connection, like the notification server above.
+// portal's dialog), the press, and the session's close. On a connection and
+// thread of its own, like the notification server above.
 class FakePortal {
  public:
   enum class Offers { Shortcuts, Declines, NoShortcuts };
 
-  explicit FakePortal(Offers offers) : offers_(offers) {
-    thread_ = std::thread([this] { serve(); });
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, 10s, [this] { return ready_; });
-  }
-  ~FakePortal() {
-    g_main_context_invoke(
-        context_,
-        [](gpointer loop) -> gboolean {
-          g_main_loop_quit(static_cast<GMainLoop*>(loop));
-          return G_SOURCE_REMOVE;
-        },
-        loop_);
-    thread_.join();
-  }
-  bool ready() const {
-    run_for(300ms);
-    return owned_;
-  }
+  explicit FakePortal(Offers offers)
+      : offers_(offers),
+        bus_(
+            "org.freedesktop.portal.Desktop",
+            [this](GDBusConnection* connection) {
+              node_ = g_dbus_node_info_new_for_xml(kXml, nullptr);
+              if (offers_ != Offers::NoShortcuts)
+                g_dbus_connection_register_object(connection, kPortalPath, node_->interfaces[0],
+                                                  &kVtable, this, nullptr, nullptr);
+            },
+            [this] { g_dbus_node_info_unref(node_); }) {}
+  bool ready() const { return bus_.ready(); }
   std::vector<std::string> heard() {
     std::lock_guard lock(mutex_);
     return heard_;
@@ -379,7 +402,7 @@ class FakePortal {
       std::lock_guard lock(mutex_);
       session = session_;
     }
-    g_dbus_connection_emit_signal(connection_, nullptr, kPortalPath, kShortcuts, "Activated",
+    g_dbus_connection_emit_signal(bus_.connection(), nullptr, kPortalPath, kShortcuts, "Activated",
                                   g_variant_new("(osta{sv})", session.c_str(), "toggle",
                                                 guint64{0}, nullptr),
                                   nullptr);
@@ -417,7 +440,7 @@ class FakePortal {
   }
 
   void respond(const std::string& request, guint32 code, GVariant* results) {
-    g_dbus_connection_emit_signal(connection_, nullptr, request.c_str(),
+    g_dbus_connection_emit_signal(bus_.connection(), nullptr, request.c_str(),
                                   "org.freedesktop.portal.Request", "Response",
                                   g_variant_new("(u@a{sv})", code, results), nullptr);
   }
@@ -440,7 +463,7 @@ class FakePortal {
       const gchar* session_token = "s";
       g_variant_lookup(options, "session_handle_token", "&s", &session_token);
       std::string session = handle("session", sender, session_token);
-      g_dbus_connection_register_object(self->connection_, session.c_str(),
+      g_dbus_connection_register_object(self->bus_.connection(), session.c_str(),
                                         self->node_->interfaces[1], &kVtable, self, nullptr,
                                         nullptr);
       {
@@ -481,57 +504,12 @@ class FakePortal {
   static constexpr GDBusInterfaceVTable kVtable = {&FakePortal::on_call, &FakePortal::on_get,
                                                    nullptr, {}};
 
-  void serve() {
-    context_ = g_main_context_new();
-    g_main_context_push_thread_default(context_);
-    loop_ = g_main_loop_new(context_, FALSE);
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    connection_ = g_dbus_connection_new_for_address_sync(
-        address,
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    g_free(address);
-    node_ = g_dbus_node_info_new_for_xml(kXml, nullptr);
-    if (offers_ != Offers::NoShortcuts)
-      g_dbus_connection_register_object(connection_, kPortalPath, node_->interfaces[0], &kVtable,
-                                        this, nullptr, nullptr);
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    if (reply != nullptr) {
-      guint32 code = 0;
-      g_variant_get(reply, "(u)", &code);
-      owned_ = code == 1;
-      g_variant_unref(reply);
-    }
-    {
-      std::lock_guard lock(mutex_);
-      ready_ = true;
-    }
-    changed_.notify_all();
-    g_main_loop_run(loop_);
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
-    g_dbus_node_info_unref(node_);
-    g_main_loop_unref(loop_);
-    g_main_context_pop_thread_default(context_);
-    g_main_context_unref(context_);
-  }
-
   Offers offers_;
-  std::thread thread_;
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  GDBusConnection* connection_ = nullptr;
   GDBusNodeInfo* node_ = nullptr;
-  bool owned_ = false;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  bool ready_ = false;
   std::vector<std::string> heard_;
   std::string session_;
+  BusThread bus_;  // last: it stops first
 };
 
 // Registers and waits for the portal's outcome on the main loop.
@@ -557,6 +535,12 @@ TEST(PortalShortcuts, BindsThroughThePortalAndHearsThePressUntilUnregistered) {
   ASSERT_TRUE(*outcome) << outcome->error();
   ASSERT_EQ(portal.heard(), std::vector<std::string>{"bind toggle CTRL+SHIFT+o"});
 
+  // A round trip on the connection: its subscription to the presses has
+  // reached the bus.
+  GVariant* id = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                             "org.freedesktop.DBus", "GetId", nullptr, nullptr,
+                                             G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  if (id != nullptr) g_variant_unref(id);
   portal.press();
   ASSERT_TRUE(run_until([&] { return pressed == 1; }, 10s));
 
