@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The stop path in a session of its own (see session.sh). With a keyring and a
-# notification server that take every call and never answer, the account
-# opened at start needs its proxy password: the window still shows the front
-# end and answers it while the keychain waits, and SIGTERM ends the program
-# within the stop path's 3 seconds with its state written. Then SIGHUP, and
-# the loss of the X display, also write the state before the program ends.
+# notification server that take every call and never answer: the account
+# opened at start needs its proxy password, and the window still shows the
+# front end and answers it while the keychain waits; an account whose page
+# posts notifications goes on being served while the server keeps them; and
+# in both, SIGTERM ends the program within the stop path's 3 seconds with its
+# state written. Then SIGHUP, and the loss of the X display, also write the
+# state before the program ends.
 #   stop_test.sh <vardeko> <silent_services> <screenshot.png>
 set -euo pipefail
 exe=$1
@@ -23,7 +25,9 @@ fail() {
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
   exit 1
 }
+page=
 cleanup() {
+  [ -n "$page" ] && kill "$page" 2>/dev/null
   [ -n "$services" ] && kill "$services" 2>/dev/null
   [ -n "$xserver" ] && kill "$xserver" 2>/dev/null
   true
@@ -87,14 +91,50 @@ echo "screenshot: $shot"
 grep -qF "keychain did not answer" "$out" && fail "the keychain answered too early for this test"
 stop_with TERM 3500
 
-# 2. The hang-up signal.
+# 2. A page that posts two notifications, a second apart, to the server that
+# never answers: its messages and the page's later reports are still handled.
+node -e '
+  const page = "<!doctype html><title>Nhà</title><script>" +
+    "new Notification(\"Lan\", {body: \"xin chào\"});" +
+    "setTimeout(() => new Notification(\"Lan\", {body: \"tạm biệt\"}), 1000);</script>";
+  const server = require("http").createServer((request, response) => {
+    response.writeHead(200, {"Content-Type": "text/html; charset=utf-8"});
+    response.end(page);
+  });
+  server.listen(0, "127.0.0.1", () => console.log(server.address().port));' \
+  >"$XDG_RUNTIME_DIR/page.port" &
+page=$!
+for _ in $(seq 50); do [ -s "$XDG_RUNTIME_DIR/page.port" ] && break; sleep 0.1; done
+port=$(cat "$XDG_RUNTIME_DIR/page.port")
+[ -n "$port" ] || fail "the page server did not start"
+notifying="{\"id\":\"b1\",\"recipe\":\"custom\",\"name\":\"Nhà\",\"url\":\"http://127.0.0.1:$port/\",
+  \"profile\":\"7a1c2d3e-4b5a-4978-8695-a4b3c2d1e0f9\",\"createdAt\":1000}"
+printf '%s' "{\"version\": 1, \"accounts\": {\"accounts\": [$notifying], \"purgeQueue\": []},
+  \"sessions\": {\"lastActive\": \"b1\"}}" >"$data/state.json"
+out="$XDG_RUNTIME_DIR/silent-notifications.log"
+"$exe" >"$out" 2>&1 &
+pid=$!
+wait_for "front end loaded" 40
+wait_for 'handle command="Bridge::Page"' 40
+waited=0
+# The load's heartbeat and the two notifications: the second comes only after
+# the first has gone to the server.
+until [ "$(grep -cF 'handle command="Bridge::Page"' "$out")" -ge 3 ]; do
+  [ "$waited" -lt 100 ] || fail "the page's second message waited for the notification server"
+  sleep 0.1
+  waited=$((waited + 1))
+done
+grep -qF "notification failed" "$out" && fail "the notification server answered too early for this test"
+stop_with TERM 3500
+
+# 3. The hang-up signal.
 out="$XDG_RUNTIME_DIR/hangup.log"
 "$exe" >"$out" 2>&1 &
 pid=$!
 wait_for "front end loaded" 40
 stop_with HUP 3500
 
-# 3. The display goes away: a display of its own, then its server is killed.
+# 4. The display goes away: a display of its own, then its server is killed.
 Xvfb :97 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xserver=$!
 sleep 1
