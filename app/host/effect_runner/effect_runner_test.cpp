@@ -131,6 +131,19 @@ TEST_F(EffectRunnerTest, ProxyPasswordIsReadBeforeTheMainThreadAndLaterWorkWaits
   runner.run(effect::CreateWebview{with_password});
   settle();
   EXPECT_EQ(desktop.calls_of("create"), Lines{"main: create a1 password error=keyring locked"});
+
+  // An answer that comes after the runner has gone (at exit) is dropped.
+  desktop.clear();
+  desktop.fails.clear();
+  desktop.held_secret_reads.clear();
+  desktop.hold_secret_reads = true;
+  auto gone = std::make_unique<EffectRunner>(app, inbox.inbox());
+  gone->run(effect::CreateWebview{with_password});
+  gone.reset();
+  ASSERT_EQ(desktop.held_secret_reads.size(), 1u);
+  desktop.held_secret_reads[0]();
+  settle();
+  EXPECT_TRUE(desktop.calls_of("create").empty());
 }
 
 TEST_F(EffectRunnerTest, FailedCreationIsLoggedAndReported) {

@@ -6,6 +6,12 @@ MainOrder::MainOrder(Post post) : state_(std::make_shared<State>()) {
   state_->post = std::move(post);
 }
 
+MainOrder::~MainOrder() {
+  std::lock_guard lock(state_->mutex);
+  state_->closed = true;
+  state_->waiting.clear();
+}
+
 void MainOrder::State::flush() {
   while (!waiting.empty() && waiting.front()->ready) {
     std::shared_ptr<Place> place = std::move(waiting.front());
@@ -32,7 +38,7 @@ MainOrder::Fill MainOrder::reserve() {
   }
   return [state = state_, place](Work work, Work on_lost) {
     std::lock_guard lock(state->mutex);
-    if (place->ready) return;
+    if (state->closed || place->ready) return;
     place->work = std::move(work);
     place->on_lost = std::move(on_lost);
     place->ready = true;

@@ -21,6 +21,11 @@ class MainOrder {
   using Fill = std::function<void(Work work, Work on_lost)>;
 
   explicit MainOrder(Post post);
+  // Places filled later (the keychain may answer at exit) are dropped: the
+  // main thread they would go to may be gone by then.
+  ~MainOrder();
+  MainOrder(const MainOrder&) = delete;
+  MainOrder& operator=(const MainOrder&) = delete;
 
   // Posts now, or behind the places reserved before.
   void post(Work work, Work on_lost = {});
@@ -36,6 +41,7 @@ class MainOrder {
     std::mutex mutex;
     Post post;
     std::deque<std::shared_ptr<Place>> waiting;
+    bool closed = false;
     // Posts the ready places at the front, in order. Under the mutex.
     void flush();
   };

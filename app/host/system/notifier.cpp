@@ -44,19 +44,29 @@ struct Click {
   desktop::Notifier::Extras extras;
 };
 
+void free_click(gpointer data) { delete static_cast<Click*>(data); }
+
+// The click is handed to the main thread, where the listener runs: it reaches
+// the window, which must not go away under it.
 void on_default(NotifyNotification*, char*, gpointer data) {
   auto* click = static_cast<Click*>(data);
-  auto shared = click->shared.lock();
-  if (!shared) return;
-  std::function<void(const std::string&, const desktop::Notifier::Extras&)> listener;
-  {
-    std::lock_guard lock(shared->mutex);
-    listener = shared->listener;
-  }
-  if (listener) listener("tap", click->extras);
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        const auto* click = static_cast<Click*>(data);
+        auto shared = click->shared.lock();
+        if (!shared) return G_SOURCE_REMOVE;
+        std::function<void(const std::string&, const desktop::Notifier::Extras&)> listener;
+        {
+          std::lock_guard lock(shared->mutex);
+          listener = shared->listener;
+        }
+        if (listener) listener("tap", click->extras);
+        return G_SOURCE_REMOVE;
+      },
+      new Click(*click), &free_click);
 }
 
-void free_click(gpointer data) { delete static_cast<Click*>(data); }
 
 void on_closed(NotifyNotification* notification, gpointer data) {
   auto shared = static_cast<std::weak_ptr<Shared>*>(data)->lock();

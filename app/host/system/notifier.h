@@ -31,8 +31,8 @@ class LibnotifyNotifier final : public desktop::Notifier {
   // known to show it as plain text, it is escaped as markup first.
   void post(const std::string& title, const std::string& body, const Extras& extras,
             std::function<void(desktop::Outcome)> done) override;
-  // The listener runs on the notification thread, where libnotify delivers
-  // the server's signals.
+  // The listener runs on the thread of GLib's default main context (the main
+  // thread), where the notification thread hands each click.
   desktop::Outcome listen(
       std::function<void(const std::string& action, const Extras&)> on_action) override;
 

@@ -52,6 +52,11 @@ std::string archive_name(desktop::TimePoint now) {
   return "Vardeko-nhat-ky-" + std::to_string(desktop::epoch_millis(now) / 1000) + ".zip";
 }
 
+Services::~Services() {
+  std::lock_guard lock(life_->mutex);
+  life_->alive = false;
+}
+
 void Services::notify(const AccountId& account, const std::string& name, const std::string& title,
                       const std::string& body, const std::optional<std::string>& tag) {
   desktop::Notifier::Extras extras{{"account", account.str()}};
@@ -143,7 +148,9 @@ void Services::probe_proxy(const AccountId& account, const vardeko_core::account
                            actor::Inbox inbox) {
   // The keychain answers on its own thread; the request then goes to the
   // blocking pool. Neither waits for the other.
-  auto request = [this, account, proxy, inbox](desktop::Secrets::Read password) {
+  auto request = [this, life = life_, account, proxy, inbox](desktop::Secrets::Read password) {
+    std::lock_guard lock(life->mutex);
+    if (!life->alive) return;
     deps_.runtime->spawn_blocking([this, account, proxy, inbox, password = std::move(password)] {
       post_result(inbox, result::ProxyProbed{account, fetch_ip(proxy, password)});
     });

@@ -9,6 +9,8 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -68,6 +70,10 @@ struct Deps {
 class Services final : public desktop::SystemServices {
  public:
   explicit Services(Deps deps) : deps_(std::move(deps)) {}
+  // A keychain answer that comes after this is gone finds nothing to do.
+  ~Services() override;
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
 
   void notify(const AccountId& account, const std::string& name, const std::string& title,
               const std::string& body, const std::optional<std::string>& tag) override;
@@ -101,7 +107,15 @@ class Services final : public desktop::SystemServices {
   std::expected<std::filesystem::path, AppError> log_dir();
 
  private:
+  // Whether the services are still there, for answers that come on other
+  // threads; held while such an answer uses them.
+  struct Life {
+    std::mutex mutex;
+    bool alive = true;
+  };
+
   Deps deps_;
+  std::shared_ptr<Life> life_ = std::make_shared<Life>();
 };
 
 }  // namespace vardeko_lib::system
