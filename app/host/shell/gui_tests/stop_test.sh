@@ -18,13 +18,8 @@ pid=
 services=
 xserver=
 
-fail() {
-  echo "FAIL: $*"
-  echo "--- output of the application"
-  tail -n 60 "$out" 2>/dev/null || true
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  exit 1
-}
+# fail, wait_for
+. "$(dirname "$0")/app_helpers.sh"
 page=
 cleanup() {
   [ -n "$page" ] && kill "$page" 2>/dev/null
@@ -34,15 +29,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-wait_for() {
-  local text=$1 limit=$2 waited=0
-  until grep -qF -- "$text" "$out"; do
-    kill -0 "$pid" 2>/dev/null || fail "the application ended while waiting for \"$text\""
-    [ "$waited" -lt $((limit * 10)) ] || fail "no \"$text\" within $limit s"
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-}
 line_of() { grep -nF -- "$1" "$out" | head -n 1 | cut -d: -f1; }
 millis() { echo $(($(date +%s%N) / 1000000)); }
 
