@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
@@ -21,6 +22,9 @@ ContextThread& worker() {
   return *thread;
 }
 
+struct Call;
+using Start = std::function<void(Call&, GAsyncReadyCallback, gpointer)>;
+
 // Everything an operation uses lives here until its answer arrives, so an
 // answer that comes after the time limit touches nothing freed. Keychain
 // thread only.
@@ -31,8 +35,10 @@ struct Call {
   GCancellable* cancellable = g_cancellable_new();
   GSource* timer = nullptr;
   bool finished = false;
+  Start start;                                // starts the libsecret call
   std::function<void(GAsyncResult*)> answer;  // reads the result, answers the caller
   std::function<void()> expire;               // answers the caller with the time-out
+  bool running = false;                       // started and not yet finished
 
   Call(std::string name, std::string_view key) : schema_name(std::move(name)) {
     schema.name = schema_name.c_str();
@@ -52,6 +58,40 @@ struct Call {
 
 using Holder = std::shared_ptr<Call>;
 
+// The calls run one after the other, in the order they were asked for: a
+// read asked for after a write sees what was written. Keychain thread only.
+struct Queue {
+  std::deque<Holder> waiting;
+  bool busy = false;
+};
+
+Queue& queue() {
+  static auto* calls = new Queue;
+  return *calls;
+}
+
+void on_ready(GObject*, GAsyncResult* result, gpointer data);
+
+void run_next() {
+  Queue& calls = queue();
+  while (!calls.busy && !calls.waiting.empty()) {
+    Holder call = std::move(calls.waiting.front());
+    calls.waiting.pop_front();
+    if (call->finished) continue;  // its time ran out while it waited
+    calls.busy = true;
+    call->running = true;
+    call->start(*call, on_ready, new Holder(call));
+  }
+}
+
+// The call has its answer (or its time is up): the next one may start.
+void finished_running(Call& call) {
+  if (!call.running) return;
+  call.running = false;
+  queue().busy = false;
+  run_next();
+}
+
 void on_ready(GObject*, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Holder> holder(static_cast<Holder*>(data));
   Call& call = **holder;
@@ -59,6 +99,7 @@ void on_ready(GObject*, GAsyncResult* result, gpointer data) {
   call.finished = true;
   g_source_destroy(call.timer);
   call.answer(result);
+  finished_running(call);
 }
 
 gboolean on_expired(gpointer data) {
@@ -67,6 +108,7 @@ gboolean on_expired(gpointer data) {
     call.finished = true;
     g_cancellable_cancel(call.cancellable);
     call.expire();
+    finished_running(call);
   }
   return G_SOURCE_REMOVE;
 }
@@ -75,22 +117,23 @@ std::string timeout_text(const Keychain& keychain) {
   return "keychain did not answer within " + std::to_string(keychain.timeout.count()) + " ms";
 }
 
-using Start = std::function<void(Call&, GAsyncReadyCallback, gpointer)>;
-
-// Starts the call on the keychain thread, answered by `answer` or, at the
-// time limit, by `expire`; exactly one of the two runs.
+// Queues the call on the keychain thread, answered by `answer` or, when the
+// time limit has passed since it was asked for, by `expire`; exactly one of
+// the two runs.
 void start_call(const Keychain& keychain, std::string_view key, Start start,
                 std::function<void(GAsyncResult*)> answer, std::function<void()> expire) {
   auto call = std::make_shared<Call>(keychain.schema, key);
+  call->start = std::move(start);
   call->answer = std::move(answer);
   call->expire = std::move(expire);
   auto ms = static_cast<guint>(std::max<std::int64_t>(keychain.timeout.count(), 0));
-  worker().post([call, ms, start = std::move(start), context = worker().context()] {
+  worker().post([call, ms, context = worker().context()] {
     call->timer = g_timeout_source_new(ms);
     g_source_set_callback(call->timer, on_expired, new Holder(call),
                           [](gpointer data) { delete static_cast<Holder*>(data); });
     g_source_attach(call->timer, context);
-    start(*call, on_ready, new Holder(call));
+    queue().waiting.push_back(call);
+    run_next();
   });
 }
 

@@ -64,6 +64,19 @@ TEST_F(Keyring, StoresReplacesReadsAndDeletes) {
   EXPECT_TRUE(secrets::remove(key, keychain_));
 }
 
+TEST_F(Keyring, AReadAskedForAfterAWriteSeesIt) {
+  // Neither call waits for the other; the keychain takes them in order.
+  std::promise<secrets::Read> read;
+  for (const char* password : {"one", "two", "three"})
+    secrets::set_async("ordered", password, keychain_, [](secrets::Written) {});
+  secrets::get_async("ordered", keychain_, [&](secrets::Read r) { read.set_value(std::move(r)); });
+  auto answer = read.get_future();
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  secrets::Read got = answer.get();
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(got->value_or("<absent>"), "three");
+}
+
 TEST_F(Keyring, EmptyPasswordIsStoredNotDeleted) {
   ASSERT_TRUE(secrets::set("empty", "", keychain_));
   auto read = secrets::get("empty", keychain_);
