@@ -31,9 +31,10 @@ class EffectRunner {
 
  private:
   void run_system(vardeko_core::app::Effect effect);
-  // Posts work to the main thread. When the main loop is gone: ERROR "main
-  // thread unavailable", PersistFailed to the core, then `on_lost`, if any.
-  void on_main(std::function<void()> work, std::function<void()> on_lost = {});
+  // Posts work to the main thread, behind earlier work on the same web views
+  // (see MainOrder). When the main loop is gone: ERROR "main thread
+  // unavailable", PersistFailed to the core, then `on_lost`, if any.
+  void on_main(std::function<void()> work, Scope scope, std::function<void()> on_lost = {});
 
   desktop::App app_;
   actor::Inbox inbox_;

@@ -107,7 +107,7 @@ TEST_F(EffectRunnerTest, WebViewWorkWaitsForTheMainThreadAndKeepsItsOrder) {
   EXPECT_EQ(inbox.names(), Lines{"EffectResult::WebviewCreated"});
 }
 
-TEST_F(EffectRunnerTest, ProxyPasswordIsReadBeforeTheMainThreadAndLaterWorkWaitsForIt) {
+TEST_F(EffectRunnerTest, ProxyPasswordIsReadBeforeTheMainThreadAndWorkOnItsViewWaitsForIt) {
   EffectRunner runner(app, inbox.inbox());
   auto with_password = std::make_shared<app::WebviewSpec>(*spec("a1"));
   with_password->proxy = vardeko_core::accounts::Proxy{.host = "h", .port = 1, .has_password = true};
@@ -116,14 +116,21 @@ TEST_F(EffectRunnerTest, ProxyPasswordIsReadBeforeTheMainThreadAndLaterWorkWaits
   runner.run(effect::CreateWebview{with_password});
   runner.run(effect::DestroyWebview{AccountId("a1")});
   runner.run(effect::CreateWebview{spec("a2")});
+  runner.run(effect::SetWebviewBounds{{0, 0, 10, 10}});
+  runner.run(effect::ShowWebview{AccountId("a2")});
+  runner.run(effect::SetBadge{2});
   settle();
-  EXPECT_TRUE(desktop.calls().empty()) << "nothing overtakes the creation that waits";
+  // Another account's view and what touches no view go on; what touches the
+  // waiting view, or every view, waits for it.
+  EXPECT_EQ(desktop.calls(), (Lines{"main: create a2", "main: set_badge 2"}));
 
   ASSERT_EQ(desktop.held_secret_reads.size(), 1u);
+  desktop.clear();
   desktop.held_secret_reads[0]();  // the keychain answers, on its own thread
   settle();
   EXPECT_EQ(desktop.calls(), (Lines{"caller: secret_get a1", "main: create a1 password=pw",
-                                    "main: destroy a1", "main: create a2"}));
+                                    "main: destroy a1", "main: set_bounds 0,0,10,10",
+                                    "main: show a2"}));
 
   // A keychain error fails the creation on the main thread, as before.
   desktop.clear();
