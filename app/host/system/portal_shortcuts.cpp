@@ -97,8 +97,9 @@ struct Awaited {
   std::function<void(guint32 code, GVariant* results)> then;
 };
 
-void await_response(const State& state, const std::string& token,
-                    std::function<void(guint32, GVariant*)> then) {
+// The subscription's id, for a request that failed before the portal took it.
+guint await_response(const State& state, const std::string& token,
+                     std::function<void(guint32, GVariant*)> then) {
   auto* awaited = new Awaited{state.bus, 0, std::move(then)};
   std::string path = state.handle("request", token);
   awaited->id = g_dbus_connection_signal_subscribe(
@@ -118,6 +119,17 @@ void await_response(const State& state, const std::string& token,
         g_variant_unref(results);
       },
       awaited, [](gpointer data) { delete static_cast<Awaited*>(data); });
+  return awaited->id;
+}
+
+// The request's reply: an error means no Response will come.
+std::function<void(GVariant*, const char*)> unless_refused(const FlowPtr& flow,
+                                                           GDBusConnection* bus, guint waiting) {
+  return [flow, bus, waiting](GVariant*, const char* error) {
+    if (error == nullptr) return;
+    g_dbus_connection_signal_unsubscribe(bus, waiting);
+    flow->fail(error);
+  };
 }
 
 std::string response_text(guint32 code) {
@@ -163,7 +175,7 @@ void bind(const FlowPtr& flow) {
   auto state = flow->current();
   if (!state) return flow->fail("");
   std::string token = state->next_token();
-  await_response(*state, token, [flow](guint32 code, GVariant* results) {
+  guint waiting = await_response(*state, token, [flow](guint32 code, GVariant* results) {
     if (code != 0) return flow->fail(response_text(code));
     bound(flow, results);
   });
@@ -180,9 +192,7 @@ void bind(const FlowPtr& flow) {
   g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
   call(state->bus, kShortcutsInterface, "BindShortcuts",
        g_variant_new("(oa(sa{sv})sa{sv})", flow->session.c_str(), &shortcuts, "", &options),
-       [flow](GVariant*, const char* error) {
-         if (error != nullptr) flow->fail(error);
-       });
+       unless_refused(flow, state->bus, waiting));
 }
 
 void create_session(const FlowPtr& flow) {
@@ -190,7 +200,7 @@ void create_session(const FlowPtr& flow) {
   if (!state) return flow->fail("");
   std::string token = state->next_token();
   std::string session_token = state->next_token();
-  await_response(*state, token, [flow](guint32 code, GVariant* results) {
+  guint waiting = await_response(*state, token, [flow](guint32 code, GVariant* results) {
     const gchar* session = nullptr;
     if (code == 0) g_variant_lookup(results, "session_handle", "&s", &session);
     if (session == nullptr) return flow->fail(response_text(code));
@@ -203,9 +213,7 @@ void create_session(const FlowPtr& flow) {
   g_variant_builder_add(&options, "{sv}", "session_handle_token",
                         g_variant_new_string(session_token.c_str()));
   call(state->bus, kShortcutsInterface, "CreateSession", g_variant_new("(a{sv})", &options),
-       [flow](GVariant*, const char* error) {
-         if (error != nullptr) flow->fail(error);
-       });
+       unless_refused(flow, state->bus, waiting));
 }
 
 }  // namespace
