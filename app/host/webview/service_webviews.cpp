@@ -48,7 +48,8 @@ Placement placement(const Rect& rect) {
                    to_pixels(rect.width, 1, 1), to_pixels(rect.height, 1, 1)};
 }
 
-std::expected<void, AppError> ServiceWebviews::create(const WebviewSpec& spec, PostCommand post) {
+std::expected<void, AppError> ServiceWebviews::create(const WebviewSpec& spec, PostCommand post,
+                                                     std::optional<ProxyPassword> password_read) {
   const AccountId& account = spec.account;
   auto url = vardeko_core::recipes::Url::parse(spec.url);
   if (!url) return failed(url.error().detail.value_or(url.error().text()));
@@ -74,7 +75,7 @@ std::expected<void, AppError> ServiceWebviews::create(const WebviewSpec& spec, P
   if (spec.proxy) {
     std::optional<std::string> password;
     if (spec.proxy->has_password) {
-      auto stored = shell_->proxy_password(account);
+      auto stored = password_read ? std::move(*password_read) : shell_->proxy_password(account);
       if (!stored) return failed(stored.error());
       password = std::move(*stored);
     }
@@ -115,6 +116,13 @@ std::expected<void, AppError> ServiceWebviews::create(const WebviewSpec& spec, P
 
 std::expected<void, AppError> ServiceWebviews::create(const WebviewSpec& spec, actor::Inbox inbox) {
   return create(spec, [inbox](vardeko_core::app::Command command) { inbox.send(std::move(command)); });
+}
+
+std::expected<void, AppError> ServiceWebviews::create(const WebviewSpec& spec, actor::Inbox inbox,
+                                                     ProxyPassword password) {
+  return create(
+      spec, [inbox](vardeko_core::app::Command command) { inbox.send(std::move(command)); },
+      std::move(password));
 }
 
 std::optional<std::string> ServiceWebviews::webview(const AccountId& account) const {
