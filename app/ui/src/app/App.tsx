@@ -1,6 +1,7 @@
-import { MotionConfig } from "motion/react";
+import { MotionConfig, useReducedMotion } from "motion/react";
 import { useEffect, useState } from "react";
 import { Toaster } from "@/components/Toaster";
+import { TooltipProvider } from "@/components/ui/tooltip";
 import { announceUncovered } from "@/lib/cover";
 import { errorTexts, t } from "@/lib/texts";
 import { useViewStore } from "@/state/viewStore";
@@ -9,6 +10,8 @@ import { Layout } from "./Layout";
 export function App() {
   const ready = useViewStore((s) => s.ready);
   const [loadFailed, setLoadFailed] = useState(false);
+  // "user" alone only drops movement; under reduced motion fades and the rest jump to their end too.
+  const reduceMotion = useReducedMotion() === true;
 
   useEffect(() => {
     // A reloaded page starts with nothing over the service views; the host may not know yet.
@@ -20,14 +23,16 @@ export function App() {
   }, []);
 
   return (
-    <MotionConfig reducedMotion="user">
-      {ready ? (
-        <Layout />
-      ) : (
-        <div className="flex h-full items-center justify-center bg-background text-sm text-muted-foreground">
-          {loadFailed ? errorTexts.internal : t.loadingApp}
-        </div>
-      )}
+    <MotionConfig reducedMotion="user" skipAnimations={reduceMotion}>
+      <TooltipProvider>
+        {ready ? (
+          <Layout />
+        ) : (
+          <div className="flex h-full items-center justify-center bg-background text-sm text-muted-foreground">
+            {loadFailed ? errorTexts.internal : t.loadingApp}
+          </div>
+        )}
+      </TooltipProvider>
       <Toaster />
     </MotionConfig>
   );
