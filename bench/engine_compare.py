@@ -127,12 +127,20 @@ def process_tree(root):
 
 
 def tree_memory_mib(root):
-    """PSS and private memory (USS) of the tree. PSS shares a library's pages
-    among every process on the machine that maps them, so it moves with what
-    else runs; private memory does not."""
-    pss = private = 0
+    """PSS and private memory (USS) of the whole tree and of its accounts' share.
+
+    PSS shares a library's pages among every process on the machine that maps
+    them, so it moves with what else runs; private memory does not. The
+    accounts' share is every process but the program itself and the first web
+    and network processes it started, which serve the first page (the
+    application's front end): counting the accounts' own processes keeps the
+    front end's settling out of the figure."""
+    records = []
     for pid in process_tree(root):
         try:
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                command = f.read().split(b"\0")[0].decode(errors="replace")
+            pss = private = 0
             with open("/proc/%d/smaps_rollup" % pid) as f:
                 for line in f:
                     key, _, rest = line.partition(":")
@@ -141,8 +149,19 @@ def tree_memory_mib(root):
                     elif key in ("Private_Clean", "Private_Dirty"):
                         private += int(rest.split()[0])
         except OSError:
-            pass
-    return pss / 1024, private / 1024
+            continue
+        records.append((pid, command, pss / 1024, private / 1024))
+    records.sort()
+    first = set()
+    for kind in ("WebKitWebProcess", "WebKitNetworkProcess"):
+        pids = [pid for pid, command, _, _ in records if command.endswith(kind)]
+        first.update(pids[:1])
+    accounts = [r for r in records if r[0] != root and r[0] not in first]
+    return {
+        "pss": sum(r[2] for r in records), "private": sum(r[3] for r in records),
+        "accounts_pss": sum(r[2] for r in accounts),
+        "accounts_private": sum(r[3] for r in accounts),
+    }
 
 
 def tree_cpu_seconds(root):
@@ -185,8 +204,7 @@ class Run:
 
     def measure(self, settle, idle):
         time.sleep(settle)
-        pss, private = tree_memory_mib(self.proc.pid)
-        figures = {"pss": pss, "private": private}
+        figures = tree_memory_mib(self.proc.pid)
         if idle:
             before = tree_cpu_seconds(self.proc.pid)
             time.sleep(idle)
@@ -354,8 +372,7 @@ def main():
         return [f[key] for f in results[(kind, n)]]
 
     def per_account(kind, key):
-        return [(high[key] - low[key]) / IDLE_ACCOUNTS
-                for low, high in zip(results[(kind, 0)], results[(kind, IDLE_ACCOUNTS)])]
+        return [f[key] / IDLE_ACCOUNTS for f in results[(kind, IDLE_ACCOUNTS)]]
 
     bare_first = column("bare", 0, "first_load")
     rows = [
@@ -366,12 +383,12 @@ def main():
     for n in ACCOUNT_COUNTS:
         rows.append(("PSS of the tree, %d awake accounts" % n, column("app", n, "pss"),
                      column("bare", n, "pss"), "MiB", 1))
-    rows.append(("PSS per awake account (4 vs 0)", per_account("app", "pss"),
-                 per_account("bare", "pss"), "MiB", 1))
+    rows.append(("PSS per awake account (its own processes)", per_account("app", "accounts_pss"),
+                 per_account("bare", "accounts_pss"), "MiB", 1))
     rows.append(("private memory, 0 awake accounts", column("app", 0, "private"),
                  column("bare", 0, "private"), "MiB", 1))
-    rows.append(("private memory per awake account (4 vs 0)", per_account("app", "private"),
-                 per_account("bare", "private"), "MiB", 1))
+    rows.append(("private memory per awake account", per_account("app", "accounts_private"),
+                 per_account("bare", "accounts_private"), "MiB", 1))
     rows.append(("idle CPU, %d accounts, %.0f s" % (IDLE_ACCOUNTS, args.idle),
                  column("app", IDLE_ACCOUNTS, "idle_cpu"), column("bare", IDLE_ACCOUNTS, "idle_cpu"),
                  "s", 1))

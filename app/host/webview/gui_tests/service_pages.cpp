@@ -337,12 +337,13 @@ class ServicePages : public ::testing::Test {
 
 // The actor over the harness's web views, with a fake desktop for the rest.
 struct RunningActor {
-  explicit RunningActor(Harness& host) : app(fake.app(host.main, runtime)) {
+  explicit RunningActor(Harness& host,
+                        vardeko_core::app::Persisted saved = vardeko_core::app::Persisted::make_default())
+      : app(fake.app(host.main, runtime)) {
     app.webviews = host.hosts.get();
     auto catalog = std::make_shared<const vardeko_core::recipes::Catalog>(host.catalog);
-    actor.emplace(actor::Actor::start(
-        app, vardeko_core::app::Core(vardeko_core::app::Persisted::make_default(), catalog),
-        std::make_shared<fakes::MemoryStore>()));
+    actor.emplace(actor::Actor::start(app, vardeko_core::app::Core(std::move(saved), catalog),
+                                      std::make_shared<fakes::MemoryStore>()));
   }
   ~RunningActor() {
     actor->shutdown_blocking();
@@ -754,10 +755,6 @@ TEST_F(ServicePages, ARunawayPageEndsAsACrashedAccountAndTheOthersGoOn) {
     Limit() { vardeko_platform::set_web_process_memory_limit_for_testing(384); }
     ~Limit() { vardeko_platform::set_web_process_memory_limit_for_testing(0); }
   } limit;
-  fakes::FakeDesktop fake;
-  desktop::ThreadRuntime runtime;
-  desktop::App app = fake.app(host->main, runtime);
-  app.webviews = host->hosts.get();
   Json accounts = Json::array();
   for (int n = 1; n <= 3; ++n) {
     const std::string digit = std::to_string(n);
@@ -770,9 +767,8 @@ TEST_F(ServicePages, ARunawayPageEndsAsACrashedAccountAndTheOthersGoOn) {
   auto saved = vardeko_core::app::read_persisted(
       Json({{"version", 1}, {"accounts", {{"accounts", accounts}, {"purgeQueue", Json::array()}}}}));
   ASSERT_TRUE(saved) << saved.error();
-  auto catalog = std::make_shared<const vardeko_core::recipes::Catalog>(host->catalog);
-  auto actor = actor::Actor::start(app, vardeko_core::app::Core(*saved, catalog),
-                                   std::make_shared<fakes::MemoryStore>());
+  RunningActor running(*host, std::move(*saved));
+  actor::Actor& actor = *running.actor;
   actor.inbox().send(vardeko_core::app::command::Boot{});
 
   using vardeko_core::sessions::Phase;
@@ -803,8 +799,6 @@ TEST_F(ServicePages, ARunawayPageEndsAsACrashedAccountAndTheOthersGoOn) {
   EXPECT_TRUE(run_until(all_ready, std::chrono::seconds(20)));
 
   for (const char* id : {"r1", "r2", "r3"}) host->hosts->destroy(AccountId(id));
-  actor.shutdown_blocking();
-  actor.stop();
 }
 
 // Writes a proxy's configuration, starts it and stops it at the end.
