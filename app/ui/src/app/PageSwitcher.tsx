@@ -1,10 +1,14 @@
 import { AnimatePresence, motion } from "motion/react";
-import { AddAccountPage } from "@/pages/AddAccountPage";
-import { SettingsPage } from "@/pages/SettingsPage";
-import { TrashPage } from "@/pages/TrashPage";
+import { lazy, Suspense } from "react";
 import { WelcomePage } from "@/pages/WelcomePage";
 import { useUiStore, type PageName } from "@/state/uiStore";
 import { useViewStore } from "@/state/viewStore";
+
+// The first screen is home: the other pages load when first opened, so the
+// start-up script holds only what the first screen draws.
+const AddAccountPage = lazy(() => import("@/pages/AddAccountPage").then((m) => ({ default: m.AddAccountPage })));
+const SettingsPage = lazy(() => import("@/pages/SettingsPage").then((m) => ({ default: m.SettingsPage })));
+const TrashPage = lazy(() => import("@/pages/TrashPage").then((m) => ({ default: m.TrashPage })));
 
 /** While an account is shown the home page lies under its web view, whatever page was chosen. */
 export function useShownPage(): PageName {
@@ -40,7 +44,9 @@ export function PageSwitcher() {
         exit={{ opacity: 0 }}
         transition={{ duration: 0.15 }}
       >
-        <PageView page={page} />
+        <Suspense fallback={null}>
+          <PageView page={page} />
+        </Suspense>
       </motion.div>
     </AnimatePresence>
   );
