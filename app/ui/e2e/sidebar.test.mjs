@@ -61,8 +61,20 @@ test("pressing, dragging and dropping account rows", async () => {
   await page.waitForFunction(() => window.__hostCalls.some((c) => c.args?.command?.type === "activate"));
   assert.deepEqual(await dispatched("activate"), [{ type: "activate", id: "a" }]);
 
-  // At 7 px a drag starts: its release opens nothing, and a drop on itself sends nothing.
-  await pressAndMove("An", 7);
+  // At 7 px a drag starts: its release opens nothing, and a drop on itself sends nothing. The
+  // lifted row, under the pointer all along, wears the card colour, not the see-through hover one.
+  const lifted = () =>
+    row("An").evaluate((el) => {
+      const card = document.createElement("div");
+      card.style.background = "var(--card)";
+      document.body.append(card);
+      const want = getComputedStyle(card).backgroundColor;
+      card.remove();
+      return [el.dataset.dragging, getComputedStyle(el).backgroundColor === want];
+    });
+  let liftedLook;
+  await pressAndMove("An", 7, { beforeRelease: async () => (liftedLook = await lifted()) });
+  assert.deepEqual(liftedLook, ["true", true]);
   // Escape during a drag cancels it, even over another row.
   await pressAndMove("An", 120, { beforeRelease: () => page.keyboard.press("Escape") });
   await page.waitForTimeout(100);

@@ -115,8 +115,13 @@ export function AccountRow({
             style={{ transform: CSS.Translate.toString(transform), transition }}
             className={cn(
               "relative shrink-0 rounded-xl outline-none focus-visible:ring-2 focus-visible:ring-ring",
-              active ? "bg-row-active" : "hover:bg-row-hover",
-              isDragging && "z-10 bg-card shadow-lg",
+              // The lifted row is opaque: the pointer is always over it, and the hover colour
+              // would let the rows it passes show through.
+              isDragging
+                ? "z-10 bg-card shadow-lg"
+                : active
+                  ? "bg-row-active"
+                  : "hover:bg-row-hover",
               compact
                 ? "flex size-[54px] items-center justify-center"
                 : "flex h-14 w-full items-center gap-3 px-2.5",
