@@ -204,8 +204,18 @@ for (const colorScheme of ["light", "dark"]) {
     await page.locator("[data-slot=account-row]").first().waitFor();
     assert.equal((await aside.boundingBox()).width, 76);
     // The compact row's tooltip: name and subtitle, or the sleeping text.
+    assert.deepEqual(
+      await page.locator("[data-slot=account-row]").evaluateAll((rows) => rows.map((r) => r.title)),
+      [
+        "Cửa hàng Hoa Mai · Zalo",
+        "Nhóm kỹ thuật · Telegram",
+        "Đang ngủ để tiết kiệm RAM, bấm để mở",
+        "Trang bán hàng · Facebook",
+        "nội bộ · 10.0.0.2:8080",
+        "Chấm công · cham-cong.example.vn",
+      ],
+    );
     await page.locator('[data-slot=account-row][aria-label="nội bộ"]').hover();
-    await page.getByRole("tooltip").filter({ hasText: "nội bộ · 10.0.0.2:8080" }).waitFor();
     await page.waitForTimeout(300);
     await page.screenshot({ path: join(shots, `sidebar-slim-${colorScheme}.png`) });
 
