@@ -60,7 +60,12 @@ for (const colorScheme of ["light", "dark"]) {
     await dialog.waitFor();
     const name = page.getByLabel("Tên tài khoản");
     assert.equal(await name.evaluate((el) => el === document.activeElement), true);
-    assert.equal(await name.evaluate((el) => el.selectionEnd - el.selectionStart), "Bán hàng".length);
+    const selected = () => name.evaluate((el) => el.selectionEnd - el.selectionStart);
+    assert.equal(await selected(), "Bán hàng".length);
+    // Focus that comes back by a click selects the whole name too, not just a caret.
+    await page.getByLabel("Nhóm", { exact: true }).click();
+    await name.click();
+    assert.equal(await selected(), "Bán hàng".length);
     const slider = page.getByRole("slider", { name: "Thu phóng trang" });
     await slider.focus();
     await page.keyboard.press("ArrowRight");
