@@ -80,7 +80,14 @@ export function AccountRow({
     else requestAnimationFrame(() => setMenuOpen(menuWanted.current));
   };
 
-  const tooltip = sleeping ? t.sidebar.sleeping : compact ? account.name + " · " + subtitle : "";
+  // The desktop shows a tooltip wherever the pointer rests, even over the row's own open menu.
+  const tooltip = menuOpen
+    ? ""
+    : sleeping
+      ? t.sidebar.sleeping
+      : compact
+        ? account.name + " · " + subtitle
+        : "";
   const avatar = (
     <AccountAvatar
       recipe={account.recipe}

@@ -271,15 +271,19 @@ describe("AccountRow menu", () => {
 const covers = () => host.dispatched().filter((c) => (c as { type: string }).type === "cover");
 
 describe("row menu cover", () => {
-  it("hides the service views while the menu is open", async () => {
+  it("hides the service views while the menu is open, and the row's tooltip too", async () => {
     setViews({ accounts: [accountView("a")], active: "a" });
     renderUi(<Sidebar />);
+    expect(rows()[0]!.getAttribute("title")).toBe("Tài khoản a · Zalo");
     fireEvent.contextMenu(rows()[0]!);
     await screen.findByRole("menu");
+    const row = document.querySelector("[data-slot=account-row]")!;
+    expect(row.getAttribute("title")).toBeNull();
     expect(covers()).toEqual([{ type: "cover", covered: true }]);
     fireEvent.keyDown(screen.getByRole("menu"), { key: "Escape" });
     await waitFor(() => expect(covers()).toHaveLength(2));
     expect(covers()[1]).toEqual({ type: "cover", covered: false });
+    expect(row.getAttribute("title")).toBe("Tài khoản a · Zalo");
   });
 });
 

@@ -14,6 +14,6 @@ export interface WithTooltipProps {
  * shown account; the web view's own tooltip is a window of the desktop and shows over them.
  */
 export function WithTooltip({ label, children }: WithTooltipProps) {
-  if (label === "") return <>{children}</>;
-  return <Slot.Root title={label}>{children}</Slot.Root>;
+  // Always the same wrapper, so a tooltip that comes and goes keeps the element (and its focus).
+  return <Slot.Root title={label === "" ? undefined : label}>{children}</Slot.Root>;
 }
