@@ -361,10 +361,12 @@ TEST_F(MainWindowGui, TheFrontEndTakesAKeyBeforeTheMenu) {
   ASSERT_EQ(js("__take = false; return true"), "true");
   press(window_->window(), GDK_KEY_k, GDK_CONTROL_MASK);
   ASSERT_TRUE(spin_until([&] { return !recorder.clicks.empty(); }));
-  spin_for(300ms);
+  // A key that neither the page nor the menu takes reaches the page once, not again and again.
+  press(window_->window(), GDK_KEY_j, GDK_CONTROL_MASK);
+  spin_for(500ms);
   menu::set_click_sink(nullptr);
   EXPECT_EQ(recorder.clicks, std::vector<std::string>{"palette"});
-  EXPECT_EQ(js("return __keys"), R"(["k","k"])");
+  EXPECT_EQ(js("return __keys"), R"(["k","k","j"])");
 }
 
 // A status notifier watcher of its own on the session bus, on a thread of its
