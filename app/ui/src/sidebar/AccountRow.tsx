@@ -80,7 +80,14 @@ export function AccountRow({
     else requestAnimationFrame(() => setMenuOpen(menuWanted.current));
   };
 
-  const tooltip = sleeping ? t.sidebar.sleeping : compact ? account.name + " · " + subtitle : "";
+  // The desktop shows a tooltip wherever the pointer rests, even over the row's own open menu.
+  const tooltip = menuOpen
+    ? ""
+    : sleeping
+      ? t.sidebar.sleeping
+      : compact
+        ? account.name + " · " + subtitle
+        : "";
   const avatar = (
     <AccountAvatar
       recipe={account.recipe}
@@ -115,8 +122,13 @@ export function AccountRow({
             style={{ transform: CSS.Translate.toString(transform), transition }}
             className={cn(
               "relative shrink-0 rounded-xl outline-none focus-visible:ring-2 focus-visible:ring-ring",
-              active ? "bg-row-active" : "hover:bg-row-hover",
-              isDragging && "z-10 bg-card shadow-lg",
+              // The lifted row is opaque: the pointer is always over it, and the hover colour
+              // would let the rows it passes show through.
+              isDragging
+                ? "z-10 bg-card shadow-lg"
+                : active
+                  ? "bg-row-active"
+                  : "hover:bg-row-hover",
               compact
                 ? "flex size-[54px] items-center justify-center"
                 : "flex h-14 w-full items-center gap-3 px-2.5",
