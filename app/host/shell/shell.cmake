@@ -22,13 +22,16 @@ target_link_libraries(vardeko_lib PUBLIC vardeko_platform)
 # The whole application under Xvfb and a private session bus.
 set(_gui "${CMAKE_CURRENT_LIST_DIR}/gui_tests")
 add_test(NAME shell_gui_app
-  COMMAND "${_gui}/session.sh" "${_gui}/app_test.sh" $<TARGET_FILE:vardeko>
+  COMMAND "${VARDEKO_SESSION}" --timeout 55 "${_gui}/app_test.sh" $<TARGET_FILE:vardeko>
           "${CMAKE_BINARY_DIR}/gui-screenshots/main-window.png")
 # The main window with the real front end, in-process.
 add_executable(vardeko_shell_gui_tests "${_gui}/main_window_gui.cpp")
 target_link_libraries(vardeko_shell_gui_tests PRIVATE vardeko_lib vardeko_lib_fakes GTest::gtest)
 target_compile_options(vardeko_shell_gui_tests PRIVATE ${VARDEKO_WARNINGS})
 add_test(NAME shell_gui_window
-  COMMAND "${_gui}/session.sh" $<TARGET_FILE:vardeko_shell_gui_tests>)
+  COMMAND "${VARDEKO_SESSION}" --timeout 55 $<TARGET_FILE:vardeko_shell_gui_tests>)
+# GTK, GLib, WebKit and fontconfig keep memory until the process ends; our
+# own allocations are not suppressed.
 set_tests_properties(shell_gui_app shell_gui_window PROPERTIES
-  LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 60)
+  LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 60
+  ENVIRONMENT "LSAN_OPTIONS=suppressions=${_gui}/lsan.supp:print_suppressions=0")
