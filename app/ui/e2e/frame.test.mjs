@@ -4,69 +4,27 @@
 
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
-import { openPage, shots, startBrowser } from "./harness.mjs";
+import { test } from "node:test";
+import { account, settingsView, snapshot } from "./fixtures.mjs";
+import { openPage, shots, withBrowser } from "./harness.mjs";
 
-const emptyViews = {
-  catalog: { recipes: [{ id: "zalo", name: "Zalo", color: "#0068FF", url: "", hosts: [] }] },
-  accounts: {
-    accounts: [
-      {
-        id: "a",
-        recipe: "zalo",
-        name: "<img src=x onerror=alert(1)>",
-        url: "https://chat.example/",
-        createdAt: 1,
-        trashedAt: null,
-        group: null,
-        hibernate: { kind: "never" },
-        proxy: null,
-        openExternal: false,
-        zoom: 100,
-        media: "ask",
-        customCss: "",
-        customJs: "",
-      },
-    ],
-  },
-  unread: { counts: {}, total: 0 },
-  notifications: { muted: [], pausedUntil: null, quiet: null, hideContent: false },
-  settings: {
-    sidebar: "slim",
-    launchAtLogin: false,
-    startHidden: false,
-    globalShortcut: null,
-    maxAwake: null,
-    version: "0.1.0",
-  },
-  security: {
-    settings: { enabled: false, idleMinutes: null, onScreenLock: false },
-    locked: false,
-    authenticating: false,
-  },
-  network: { probes: {} },
-};
-
+// The account's name would run as markup if any view put it into the page as HTML.
+const accounts = [
+  account("a", "zalo", "<img src=x onerror=alert(1)>", { url: "https://chat.example/" }),
+];
 const sessions = (phase) => ({ active: "a", phases: { a: phase }, detached: [] });
 
-let browser;
-let origin;
-let stop;
-
-before(async () => {
-  ({ browser, origin, stop } = await startBrowser());
-});
-
-after(async () => {
-  await stop?.();
-});
+const env = withBrowser();
 
 for (const colorScheme of ["light", "dark"]) {
   test(`the frame follows the host (${colorScheme})`, async () => {
     const { context, page, problems, calls, dispatched, push } = await openPage(
-      browser,
-      origin,
-      { rev: 5, ...emptyViews, sessions: sessions("ready") },
+      env.browser,
+      env.origin,
+      {
+        ...snapshot(accounts, { settings: settingsView({ sidebar: "slim" }), sessions: sessions("ready") }),
+        rev: 5,
+      },
       { colorScheme },
     );
 
@@ -105,6 +63,14 @@ for (const colorScheme of ["light", "dark"]) {
     await push({ type: "stateChanged", rev: 7, slice: { module: "sessions", view: sessions("crashed") } });
     await page.getByRole("alert").filter({ hasText: "Trang bị dừng, bấm Tải lại." }).waitFor();
 
+    // The reload button of the banner asks the host to reload the account.
+    await page.getByRole("button", { name: "Tải lại", exact: true }).click();
+    assert.deepEqual(await dispatched("reload"), [{ type: "reload", id: "a" }]);
+
+    // Same-size banner swap: still exactly the two viewport reports.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.equal((await dispatched("setViewport")).length, 2);
+
     // A notice: an error toast with the code's text, never the detail.
     await push({
       type: "notice",
@@ -114,18 +80,53 @@ for (const colorScheme of ["light", "dark"]) {
     await page.getByText("Không mở được trang của tài khoản.").waitFor();
     assert.equal(await page.getByText("<b>raw</b>").count(), 0);
 
-    // The reload button of the banner asks the host to reload the account.
-    await page.getByRole("button", { name: "Tải lại", exact: true }).click();
-    assert.deepEqual(await dispatched("reload"), [{ type: "reload", id: "a" }]);
-
-    // Same-size banner swap: still exactly the two viewport reports.
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    assert.equal((await dispatched("setViewport")).length, 2);
-
-    // Let the toast finish coming in before the picture is taken.
+    // The toast stays clear of the account's web view: the viewport leaves room for it below.
+    await page.waitForFunction(
+      () =>
+        window.__hostCalls.filter(
+          (c) => c.cmd === "dispatch" && c.args.command.type === "setViewport",
+        ).length === 3,
+    );
+    const shrunk = (await dispatched("setViewport"))[2].rect;
+    assert.equal(shrunk.y, 40);
+    assert.ok(shrunk.height < 780 - 40, `viewport height ${shrunk.height}`);
     await page.locator("[data-sonner-toast][data-mounted=true]").waitFor();
     await page.waitForTimeout(600);
+    const toastTop = await page
+      .locator("[data-sonner-toast]")
+      .evaluate((el) => el.getBoundingClientRect().top);
+    assert.ok(toastTop >= shrunk.y + shrunk.height, `toast at ${toastTop}`);
+
+    // The host draws the account's web view above the page over the reported rectangle: a stand-in
+    // there shows what the user sees.
+    await page.evaluate((r) => {
+      const view = document.createElement("div");
+      view.id = "webview-stand-in";
+      Object.assign(view.style, {
+        position: "fixed",
+        left: r.x + "px",
+        top: r.y + "px",
+        width: r.width + "px",
+        height: r.height + "px",
+        zIndex: "2147483647",
+        background: "repeating-linear-gradient(45deg, #d8dde6 0 12px, #e6eaf0 12px 24px)",
+      });
+      document.body.append(view);
+    }, shrunk);
     await page.screenshot({ path: join(shots, `frame-${colorScheme}.png`) });
+    await page.evaluate(() => document.getElementById("webview-stand-in")?.remove());
+
+    // Once the toast has gone, the viewport takes the whole height again.
+    await page.waitForFunction(
+      () => {
+        const reports = window.__hostCalls.filter(
+          (c) => c.cmd === "dispatch" && c.args.command.type === "setViewport",
+        );
+        return reports.length === 4 && reports[3].args.command.rect.height === 780;
+      },
+      null,
+      { timeout: 10_000 },
+    );
     assert.deepEqual(problems, []);
     await context.close();
   });

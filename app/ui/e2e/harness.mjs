@@ -6,6 +6,7 @@ import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { extname, join, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
@@ -117,13 +118,30 @@ export async function startBrowser() {
 }
 
 /**
- * Opens the page against a fake host answering `snapshot`. `problems` collects page errors,
- * console errors and script dialogs; a test ends by asserting it is empty.
+ * Starts the browser before the file's tests and stops it after them; the returned object holds
+ * `browser` and `origin` once started.
  */
-export async function openPage(browser, origin, snapshot, { colorScheme = "light", viewport } = {}) {
+export function withBrowser() {
+  const env = { browser: null, origin: null, stop: null };
+  before(async () => {
+    Object.assign(env, await startBrowser());
+  });
+  after(async () => {
+    await env.stop?.();
+  });
+  return env;
+}
+
+/**
+ * Opens the page against a fake host answering `snapshot`; `options` go to the browser context
+ * (colour scheme, viewport, reduced motion). `problems` collects page errors, console errors and
+ * script dialogs; a test ends by asserting it is empty.
+ */
+export async function openPage(browser, origin, snapshot, options = {}) {
   const context = await browser.newContext({
-    colorScheme,
-    viewport: viewport ?? { width: 1280, height: 820 },
+    colorScheme: "light",
+    viewport: { width: 1280, height: 820 },
+    ...options,
   });
   const page = await context.newPage();
   const problems = [];

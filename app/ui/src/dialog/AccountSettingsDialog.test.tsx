@@ -8,16 +8,6 @@ import { FakeHost, uninstallHost } from "@/test/fakeHost";
 import { renderUi } from "@/test/render";
 import { AccountSettingsDialog } from "./AccountSettingsDialog";
 
-// The switch measures itself; jsdom has nothing to measure with.
-vi.stubGlobal(
-  "ResizeObserver",
-  class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  },
-);
-
 let host: FakeHost;
 let closed: ReturnType<typeof vi.fn<() => void>>;
 beforeEach(() => {

@@ -110,7 +110,19 @@ export function AccountSettingsDialog({ id, onClose }: AccountSettingsDialogProp
   return (
     <Dialog open={account !== undefined} onOpenChange={(open) => !open && onClose()}>
       {account !== undefined && (
-        <DialogContent aria-describedby={undefined} className="sm:max-w-xl">
+        <DialogContent
+          aria-describedby={undefined}
+          className="sm:max-w-xl"
+          // The name field, not the first tab, takes the focus when the dialog opens.
+          onOpenAutoFocus={(e) => {
+            const content = e.currentTarget;
+            const name = content instanceof Element && content.querySelector("[data-autofocus]");
+            if (name instanceof HTMLElement) {
+              e.preventDefault();
+              name.focus();
+            }
+          }}
+        >
           <AccountForm key={account.id} account={account} onClose={onClose} />
         </DialogContent>
       )}

@@ -35,7 +35,7 @@ export function GeneralTab({ edits, onChange }: TabProps) {
       <FormField label={t.accountSettings.name} htmlFor={ids + "name"}>
         <Input
           id={ids + "name"}
-          autoFocus
+          data-autofocus
           value={edits.name}
           onFocus={(e) => e.currentTarget.select()}
           onChange={(e) => onChange({ name: e.target.value })}

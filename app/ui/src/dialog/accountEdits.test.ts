@@ -1,23 +1,9 @@
 import { describe, expect, it } from "vitest";
 import type { AccountView } from "@/lib/types";
+import { accountView } from "@/test/accounts";
 import { accountPatch, editsOf, type AccountEdits } from "./accountEdits";
 
-const account: AccountView = {
-  id: "a",
-  recipe: "zalo",
-  name: "Zalo Work",
-  url: "https://chat.zalo.me/",
-  createdAt: 1,
-  trashedAt: null,
-  group: "Work",
-  hibernate: { kind: "never" },
-  proxy: null,
-  openExternal: false,
-  zoom: 100,
-  media: "ask",
-  customCss: "",
-  customJs: "",
-};
+const account = accountView("a", { name: "Zalo Work", group: "Work" });
 
 const opened = editsOf(account);
 const edited = (change: Partial<AccountEdits>): AccountEdits => ({ ...opened, ...change });

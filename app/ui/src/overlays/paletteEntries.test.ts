@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { AccountView, Recipe } from "@/lib/types";
+import { accountView, RECIPES as recipes } from "@/test/accounts";
 import {
   foldText,
   matchesQuery,
@@ -9,29 +9,8 @@ import {
   type EntrySources,
 } from "./paletteEntries";
 
-function account(id: string, name: string, recipe = "zalo", group: string | null = null): AccountView {
-  return {
-    id,
-    recipe,
-    name,
-    url: "https://x.example/",
-    createdAt: 1,
-    trashedAt: null,
-    group,
-    hibernate: { kind: "never" },
-    proxy: null,
-    openExternal: false,
-    zoom: 100,
-    media: "ask",
-    customCss: "",
-    customJs: "",
-  };
-}
-
-const recipes: Recipe[] = [
-  { id: "zalo", name: "Zalo", color: "#0068FF", url: "", hosts: [] },
-  { id: "telegram", name: "Telegram", color: "#27A7E7", url: "", hosts: [] },
-];
+const account = (id: string, name: string, recipe = "zalo", group: string | null = null) =>
+  accountView(id, { name, recipe, group });
 
 const sources = (over: Partial<EntrySources> = {}): EntrySources => ({
   accounts: [

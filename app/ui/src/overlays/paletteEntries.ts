@@ -29,7 +29,8 @@ export function matchesQuery(query: string, ...fields: (string | null | undefine
     .split(/\s+/)
     .filter((w) => w !== "");
   if (words.length === 0) return true;
-  const haystack = foldText(fields.filter((f): f is string => typeof f === "string" && f !== "").join(" "));
+  const given = fields.filter((f): f is string => typeof f === "string" && f !== "");
+  const haystack = foldText(given.join(" "));
   return words.every((w) => haystack.includes(w));
 }
 
@@ -53,7 +54,13 @@ export interface PaletteAction {
 const always = () => true;
 
 export const paletteActions: readonly PaletteAction[] = [
-  { id: "add", label: t.palette.actionLabels.add, icon: PlusIcon, effect: { kind: "page", page: "add" }, offered: always },
+  {
+    id: "add",
+    label: t.palette.actionLabels.add,
+    icon: PlusIcon,
+    effect: { kind: "page", page: "add" },
+    offered: always,
+  },
   {
     id: "settings",
     label: t.palette.actionLabels.settings,
@@ -61,7 +68,13 @@ export const paletteActions: readonly PaletteAction[] = [
     effect: { kind: "page", page: "settings" },
     offered: always,
   },
-  { id: "trash", label: t.palette.actionLabels.trash, icon: Trash2Icon, effect: { kind: "page", page: "trash" }, offered: always },
+  {
+    id: "trash",
+    label: t.palette.actionLabels.trash,
+    icon: Trash2Icon,
+    effect: { kind: "page", page: "trash" },
+    offered: always,
+  },
   {
     id: "toggleSidebar",
     label: t.palette.actionLabels.toggleSidebar,

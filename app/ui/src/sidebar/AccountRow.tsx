@@ -10,6 +10,7 @@ import {
   Trash2Icon,
   Undo2Icon,
 } from "lucide-react";
+import { useState } from "react";
 import {
   ContextMenu,
   ContextMenuContent,
@@ -18,6 +19,7 @@ import {
   ContextMenuTrigger,
 } from "@/components/ui/context-menu";
 import { WithTooltip } from "@/components/ui/tooltip";
+import { useCover } from "@/lib/cover";
 import { t } from "@/lib/texts";
 import type { AccountView, Phase } from "@/lib/types";
 import { cn } from "@/lib/utils";
@@ -70,6 +72,14 @@ export function AccountRow({
   const subtitle = accountSubtitle(account, recipe);
 
   const { setNodeRef, listeners, transform, transition, isDragging } = useSortable({ id });
+  // The menu reaches past the sidebar, where the shown account's web view would hide it. Its hold
+  // ends a frame after it closes, so a dialog opened from it takes over without the view flashing.
+  const [menuOpen, setMenuOpen] = useState(false);
+  useCover(menuOpen);
+  const onMenuOpenChange = (open: boolean) => {
+    if (open) setMenuOpen(true);
+    else requestAnimationFrame(() => setMenuOpen(false));
+  };
 
   const tooltip = sleeping ? t.sidebar.sleeping : compact ? account.name + " · " + subtitle : "";
   const avatar = (
@@ -83,7 +93,7 @@ export function AccountRow({
   );
 
   return (
-    <ContextMenu>
+    <ContextMenu onOpenChange={onMenuOpenChange}>
       <WithTooltip label={tooltip}>
         <ContextMenuTrigger asChild>
           <div

@@ -51,7 +51,9 @@ afterEach(() => {
 
 const rows = () => screen.queryAllByRole("button").filter((b) => b.dataset.slot === "account-row");
 const rowNames = () => rows().map((r) => r.getAttribute("aria-label"));
-const waitDispatched = (n: number) => waitFor(() => expect(host.dispatched()).toHaveLength(n));
+// The commands sent, without the cover changes of the overlays.
+const sent = () => host.dispatched().filter((c) => (c as { type: string }).type !== "cover");
+const waitDispatched = (n: number) => waitFor(() => expect(sent()).toHaveLength(n));
 
 describe("UnreadBadge", () => {
   it.each([
@@ -244,6 +246,38 @@ describe("AccountRow menu", () => {
       fireEvent.click(screen.getByRole("menuitem", { name: label }));
     }
     await waitDispatched(4);
-    expect(host.dispatched()).toEqual([...commands, { type: "reload", id: "a" }, { type: "trashAccount", id: "a" }]);
+    expect(sent()).toEqual([...commands, { type: "reload", id: "a" }, { type: "trashAccount", id: "a" }]);
+  });
+});
+
+const covers = () => host.dispatched().filter((c) => (c as { type: string }).type === "cover");
+
+describe("row menu cover", () => {
+  it("hides the service views while the menu is open", async () => {
+    setViews({ accounts: [accountView("a")], active: "a" });
+    renderUi(<Sidebar />);
+    fireEvent.contextMenu(rows()[0]!);
+    await screen.findByRole("menu");
+    expect(covers()).toEqual([{ type: "cover", covered: true }]);
+    fireEvent.keyDown(screen.getByRole("menu"), { key: "Escape" });
+    await waitFor(() => expect(covers()).toHaveLength(2));
+    expect(covers()[1]).toEqual({ type: "cover", covered: false });
+  });
+});
+
+describe("switching the form", () => {
+  it("closes an open account dialog and releases its cover", async () => {
+    setViews({ accounts: [accountView("a")] });
+    renderUi(<Sidebar />);
+    fireEvent.contextMenu(rows()[0]!);
+    fireEvent.click(screen.getByRole("menuitem", { name: "Cài đặt tài khoản…" }));
+    await screen.findByRole("dialog");
+    setViews({ accounts: [accountView("a")], mode: "full" });
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    // The menu's hold passes to the dialog without a gap.
+    expect(covers()).toEqual([
+      { type: "cover", covered: true },
+      { type: "cover", covered: false },
+    ]);
   });
 });

@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import { WithTooltip } from "@/components/ui/tooltip";
-import { cn } from "@/lib/utils";
+import { sidebarButtonLook } from "./sidebarButtonLook";
 
 export interface SidebarIconButtonProps {
   /** Both the tooltip and the accessible name. */
@@ -20,11 +20,7 @@ export function SidebarIconButton({ label, onClick, active = false, icon }: Side
         aria-current={active ? "page" : undefined}
         data-active={active || undefined}
         onClick={onClick}
-        className={cn(
-          "flex size-11 shrink-0 items-center justify-center rounded-xl text-muted-foreground outline-none",
-          "hover:bg-row-hover hover:text-foreground focus-visible:ring-2 focus-visible:ring-ring",
-          active && "bg-row-active text-foreground hover:bg-row-active",
-        )}
+        className={sidebarButtonLook(active, "flex size-11 shrink-0 items-center justify-center")}
       >
         {icon}
       </button>

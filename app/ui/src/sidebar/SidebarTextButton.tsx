@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { cn } from "@/lib/utils";
+import { sidebarButtonLook } from "./sidebarButtonLook";
 
 export interface SidebarTextButtonProps {
   onClick(): void;
@@ -16,11 +16,7 @@ export function SidebarTextButton({ onClick, active = false, icon, children }: S
       aria-current={active ? "page" : undefined}
       data-active={active || undefined}
       onClick={onClick}
-      className={cn(
-        "flex h-10 w-full items-center gap-2.5 rounded-xl px-3 text-sm text-muted-foreground outline-none",
-        "hover:bg-row-hover hover:text-foreground focus-visible:ring-2 focus-visible:ring-ring",
-        active && "bg-row-active text-foreground hover:bg-row-active",
-      )}
+      className={sidebarButtonLook(active, "flex h-10 w-full items-center gap-2.5 px-3 text-sm")}
     >
       {icon}
       <span className="min-w-0 truncate">{children}</span>
