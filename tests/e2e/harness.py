@@ -337,6 +337,27 @@ class Ui:
         run("xdotool", "mousemove", "--sync", str(x), str(y))
         run("xdotool", "click", str(button))
 
+    @staticmethod
+    def text_of(acc):
+        """The text an editable element holds."""
+        try:
+            return Atspi.Text.get_text(acc, 0, -1)
+        except GLib.Error:
+            return None
+
+    def fill(self, field, text):
+        """Types the text into the field in place of what it holds; types
+        again when the first click did not give the field the keyboard."""
+        for _attempt in range(3):
+            self.click(field)
+            self.key("ctrl+a", "BackSpace")
+            self.type(text)
+            try:
+                return wait_until(lambda: self.text_of(field) == text, 3, "the typed text")
+            except AssertionError:
+                continue
+        raise AssertionError(f"{field.get_name()!r} holds {self.text_of(field)!r}, not {text!r}")
+
     def type(self, text):
         run("xdotool", "type", "--delay", "40", text)
 

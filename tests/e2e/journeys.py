@@ -151,11 +151,8 @@ class Journey(unittest.TestCase):
         ui.click(ui.find("push button", ADD_FIRST if first else None,
                          contains=None if first else ADD))
         ui.click(ui.find("toggle button", contains=CUSTOM))
-        field = ui.find("entry", NAME_FIELD)
-        ui.click(field)
-        ui.type(name)
-        ui.click(ui.find("entry", URL_FIELD))
-        ui.type(self.messenger.url(inbox))
+        ui.fill(ui.find("entry", NAME_FIELD), name)
+        ui.fill(ui.find("entry", URL_FIELD), self.messenger.url(inbox))
         ui.click(ui.find("push button", SUBMIT))
         self.row(name)
         return self.page(inbox, timeout=30)
@@ -171,6 +168,14 @@ class Journey(unittest.TestCase):
         # WebKit shows the options in a popup list of its own window.
         self.ui.click(self.ui.find("table cell", option))
         self.ui.gone("table cell", option)
+
+    def set_sleep_rule(self, name, rule):
+        """Sets the account's sleep rule in its settings dialog."""
+        self.row_menu(name, ACCOUNT_SETTINGS_ITEM)
+        dialog = self.ui.find("dialog", "Cài đặt tài khoản")
+        self.choose(self.ui.find("combo box", "Cho tài khoản ngủ khi không dùng", within=dialog), rule)
+        self.ui.click(self.ui.find("push button", "Lưu", within=dialog))
+        self.ui.gone("dialog", "Cài đặt tài khoản")
 
     def go_to_settings(self):
         self.ui.click(self.ui.find("push button", SETTINGS))
@@ -250,7 +255,7 @@ class Journey(unittest.TestCase):
         self.messenger.push("lan", notify={"title": "Hà", "body": "Tin thứ hai"})
         wait_until(lambda: self.messenger.pending("lan") == 0, 10, "Lan's page taking the message")
         # Minh's notification comes after Lan's muted one and still arrives.
-        self.messenger.push("minh", notify={"title": "Tú", "body": "Tin của Minh"})
+        self.messenger.push("minh", notify={"title": "Tu", "body": "Tin của Minh"})
         wait_until(lambda: any("Tin của Minh" in n["body"] for n in self.desktop.notifications()),
                    20, "Minh's notification")
         later = self.desktop.notifications()[before:]
@@ -273,16 +278,20 @@ class Journey(unittest.TestCase):
         self.shots.take("awake-limit")
         self.add_account("Lan", "lan")
         lan_process = self.page("lan").get_process_id()
+        # A new account never sleeps; Lan may, after an hour unused.
+        self.set_sleep_rule("Lan", "Sau 60 phút")
         self.add_account("Minh", "minh")
         self.assertIn(lan_process, self.app.web_processes())
 
-        self.add_account("Tú", "tu")
-        # Lan, seen least recently, sleeps: its web process ends, its row
-        # dims and shows the moon, whose text comes up on hover.
-        wait_until(lambda: lan_process not in self.app.web_processes(), 30,
+        self.add_account("Tu", "tu")
+        # Lan, seen least recently, sleeps at the next minute's check: its web
+        # process ends, its row dims and shows the moon, whose text comes up
+        # on hover.
+        wait_until(lambda: lan_process not in self.app.web_processes(), 75,
                    "end of Lan's web process")
         ui.hover(self.row("Lan"))
-        ui.find("tool tip", SLEEPING)
+        wait_until(lambda: any(SLEEPING in (ui.text_of(tip) or "") or SLEEPING in tip.get_name()
+                               for tip in ui.all("tool tip")), 20, "the sleeping tooltip")
         self.shots.take("third-opened-first-sleeps")
         self.assertEqual(self.messenger.tokens("lan"), ["lan-1"])
         visits = len(self.messenger.requests("lan", ""))
@@ -348,8 +357,8 @@ class Journey(unittest.TestCase):
         ui.click(slider)
         ui.key("Home", *["Right"] * 10)
         wait_until(lambda: Atspi.Value.get_current_value(slider) == 150, 10, "zoom 150 on the slider")
-        sleep = ui.find("combo box", "Cho tài khoản ngủ khi không dùng", within=dialog)
-        self.choose(sleep, "Sau 30 phút")
+        self.choose(ui.find("combo box", "Cho tài khoản ngủ khi không dùng", within=dialog),
+                    "Sau 30 phút")
         self.shots.take("dialog-edited")
         ui.click(ui.find("push button", "Lưu", within=dialog))
         ui.gone("dialog", "Cài đặt tài khoản")
@@ -416,11 +425,9 @@ class Journey(unittest.TestCase):
         ui = self.start()
         self.add_account("Lan", "lan", first=True)
         self.add_account("Minh", "minh")
-        self.add_account("Tú", "tu")
+        self.add_account("Tu", "tu")
         self.go_to_settings()
-        full = ui.find("combo box", contains="Thu gọn")
-        ui.click(full)
-        ui.click(ui.find("menu item", "Đầy đủ"))
+        self.choose(ui.find("combo box", "Thanh bên"), "Đầy đủ")
         self.saved(lambda s: s["settings"]["sidebar"] == "full", "the full sidebar in the state")
         ui.click(self.row("Minh"))
         self.page("minh")
@@ -428,7 +435,7 @@ class Journey(unittest.TestCase):
         order = self.rows()
         self.quit()
 
-        self.start()
+        ui = self.start()
         self.page("minh", timeout=40)
         self.assertEqual(self.rows(), order)
         ui.find("push button", contains="Thu gọn thanh bên")
@@ -451,6 +458,18 @@ class Journey(unittest.TestCase):
             self.row(name, timeout=40)
         self.assertNotIn("state unreadable", self.app.log())
         self.shots.take("from-backup")
+        self.quit()
+
+        # With the backup damaged too, the state file is set aside and the
+        # application starts afresh.
+        for path in (STATE, backup):
+            with open(path, "w") as f:
+                f.write('{"version": 1, "accounts": [')
+        ui = self.start()
+        ui.find("heading", WELCOME)
+        self.assertIn("state unreadable, quarantining", self.app.log())
+        self.assertTrue([n for n in os.listdir(DATA) if n.startswith("state.broken-")])
+        self.shots.take("both-damaged-fresh-start")
 
     def test_proxy(self):
         """An account behind an HTTP proxy with a password loads its page; Test
@@ -461,15 +480,10 @@ class Journey(unittest.TestCase):
         self.row_menu("Lan", ACCOUNT_SETTINGS_ITEM)
         dialog = ui.find("dialog", "Cài đặt tài khoản")
         ui.click(ui.find("page tab", "Mạng", within=dialog))
-        kind = ui.find("combo box", contains="Không dùng proxy", within=dialog)
-        ui.click(kind)
-        ui.click(ui.find("menu item", "HTTP"))
+        self.choose(ui.find("combo box", "Loại proxy", within=dialog), "HTTP")
         for label, text in (("Máy chủ", "127.0.0.1"), ("Cổng", str(proxy.port)),
                             ("Tên đăng nhập", proxy.user)):
-            field = ui.find("entry", label, within=dialog)
-            ui.click(field)
-            ui.key("ctrl+a")
-            ui.type(text)
+            ui.fill(ui.find("entry", label, within=dialog), text)
         ui.click(ui.find("password text", within=dialog))
         ui.type(proxy.password)
         self.shots.take("proxy-typed")
@@ -480,15 +494,17 @@ class Journey(unittest.TestCase):
         wait_until(lambda: test.get_state_set().contains(
             __import__("harness").Atspi.StateType.ENABLED), 20, "the Test button enabled")
         ui.click(test)
-        status = wait_until(lambda: next(iter(ui.all(contains="IP: ", within=dialog) +
-                                              ui.all(contains="Không kết nối được", within=dialog)),
-                                         None), 40, "the probe's outcome")
+        status = ui.find("status bar", within=dialog)
+        shown = wait_until(lambda: re.search(r"IP: \S|Không kết nối được: \S", ui.text_of(status) or "")
+                           and ui.text_of(status), 40, "the probe's outcome")
         self.shots.take("proxy-tested")
+        # The probe asked the public address service through the proxy, and
+        # the proxy let it through with the password from the keyring. On a
+        # machine with no way out the service cannot answer, and the failure
+        # is shown in its place.
         self.assertTrue(proxy.authenticated_connect("api.ipify.org"), proxy.log())
-        if "IP: " not in status.get_name():
-            # Without a way out of this machine the echo service cannot answer;
-            # the proxy still let the probe through with the stored password.
-            self.assertNotIn("407", status.get_name())
+        if not shown.startswith("IP: "):
+            self.assertNotIn("407", shown)
 
         ui.key("Escape")
         ui.gone("dialog", "Cài đặt tài khoản")
@@ -560,7 +576,9 @@ class Tinyproxy:
             return ""
 
     def authenticated_connect(self, host):
-        return re.search(r"CONNECT " + re.escape(host), self.log()) is not None
+        """Whether the proxy took a tunnel request to the host past its
+        password check (it then goes on to reach the host)."""
+        return f"opening connection to {host}:443" in self.log()
 
     def stop(self):
         self.process.terminate()
