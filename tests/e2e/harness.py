@@ -89,19 +89,22 @@ class Shots:
         return found
 
     def take(self, name):
-        """Takes the screen once it has stopped changing (fades and slides
-        last a fraction of a second), or as it is after 3 s."""
+        """Takes the screen once it has stayed the same for half a second
+        (fades and slides take a fraction of that), or as it is after 4 s."""
         self.count += 1
         path = os.path.join(self.folder, f"{self.count:02d}-{name}.png")
-        deadline = time.monotonic() + 3
+        deadline = time.monotonic() + 4
+        same_since = None
         previous = None
         while True:
             run("import", "-window", "root", path)
             with open(path, "rb") as f:
                 current = f.read()
-            if current == previous or time.monotonic() > deadline:
+            now = time.monotonic()
+            if current != previous:
+                previous, same_since = current, now
+            elif now - same_since >= 0.5 or now > deadline:
                 return path
-            previous = current
             time.sleep(0.1)
 
 
