@@ -65,6 +65,8 @@ class Journey(unittest.TestCase):
 
     def record_failure(self):
         """After a failure: the screen and the accessibility tree as they were."""
+        if self.app.log_path is not None:
+            shutil.copy(self.app.log_path, os.path.join(self.shots.folder, "failure-app.log"))
         if self.ui is not None and self.app.alive():
             self.shots.take("failure")
             self.ui.dump(os.path.join(self.shots.folder, "failure-tree.txt"))
@@ -210,6 +212,17 @@ class Journey(unittest.TestCase):
         self.page("lan")
         self.page_hidden("minh")
         self.shots.take("switched-by-shortcut")
+
+        # The page's download lands in the Downloads folder; its popup opens
+        # in a window of the application.
+        page = self.page("lan")
+        ui.click(ui.find("link", "Download file", within=page, showing=False))
+        downloaded = os.path.join(os.environ["HOME"], "Downloads", "tep.txt")
+        wait_until(lambda: os.path.exists(downloaded) and open(downloaded).read() == "file of lan\n",
+                   20, "the downloaded file")
+        ui.click(ui.find("link", "Open popup", within=page, showing=False))
+        ui.find("document web", "Popup lan", showing=False)
+        self.shots.take("popup-window")
         # Both pages got their sign-in cookie on their first visit.
         self.assertEqual(self.messenger.tokens("lan"), ["lan-1"])
         self.assertEqual(self.messenger.tokens("minh"), ["minh-1"])
