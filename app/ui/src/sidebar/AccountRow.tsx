@@ -10,7 +10,7 @@ import {
   Trash2Icon,
   Undo2Icon,
 } from "lucide-react";
-import { useState } from "react";
+import { useRef, useState } from "react";
 import {
   ContextMenu,
   ContextMenuContent,
@@ -25,7 +25,7 @@ import type { AccountView, Phase } from "@/lib/types";
 import { cn } from "@/lib/utils";
 import { sendCommand } from "@/state/actions";
 import { useViewStore } from "@/state/viewStore";
-import { accountSubtitle, findRecipe, recipeColor } from "./accountHelpers";
+import { accountSubtitle, findRecipe, recipeColor, unreadOf } from "./accountHelpers";
 import { AccountAvatar } from "./AccountAvatar";
 import { PhaseMark } from "./PhaseMark";
 import { UnreadBadge } from "./UnreadBadge";
@@ -62,10 +62,7 @@ export function AccountRow({
 }: AccountRowProps) {
   const { id } = account;
   const recipe = useViewStore((s) => findRecipe(s.catalog.recipes, account.recipe));
-  const unread = useViewStore((s) => {
-    const n = Object.hasOwn(s.unread.counts, id) ? s.unread.counts[id] : 0;
-    return typeof n === "number" ? n : 0;
-  });
+  const unread = useViewStore((s) => unreadOf(s.unread.counts, id));
   const muted = useViewStore((s) => s.notifications.muted.includes(id));
   const detached = useViewStore((s) => s.sessions.detached.includes(id));
   const sleeping = phase === "sleeping";
@@ -75,10 +72,12 @@ export function AccountRow({
   // The menu reaches past the sidebar, where the shown account's web view would hide it. Its hold
   // ends a frame after it closes, so a dialog opened from it takes over without the view flashing.
   const [menuOpen, setMenuOpen] = useState(false);
+  const menuWanted = useRef(false);
   useCover(menuOpen);
   const onMenuOpenChange = (open: boolean) => {
+    menuWanted.current = open;
     if (open) setMenuOpen(true);
-    else requestAnimationFrame(() => setMenuOpen(false));
+    else requestAnimationFrame(() => setMenuOpen(menuWanted.current));
   };
 
   const tooltip = sleeping ? t.sidebar.sleeping : compact ? account.name + " · " + subtitle : "";

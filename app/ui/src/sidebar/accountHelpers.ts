@@ -24,7 +24,8 @@ export function filterByGroup<T extends Grouped>(accounts: readonly T[], group: 
   return accounts.filter((a) => a.group === group);
 }
 
-function countOf(counts: Readonly<Record<string, number>>, id: string): number {
+/** The unread count of an account: 0 when the view has no usable entry for it. */
+export function unreadOf(counts: Readonly<Record<string, number>>, id: string): number {
   if (!Object.hasOwn(counts, id)) return 0;
   const n = counts[id];
   return typeof n === "number" && Number.isFinite(n) ? n : 0;
@@ -37,7 +38,7 @@ export function groupUnread(
   group: string | null,
 ): number {
   let sum = 0;
-  for (const a of filterByGroup(accounts, group)) sum += countOf(counts, a.id);
+  for (const a of filterByGroup(accounts, group)) sum += unreadOf(counts, a.id);
   return sum;
 }
 
