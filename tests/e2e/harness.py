@@ -58,7 +58,7 @@ def wait_until(condition, timeout=20.0, what="the condition"):
 
 
 def run(*argv):
-    return subprocess.run(argv, check=True, capture_output=True, text=True).stdout
+    return subprocess.run(argv, check=True, capture_output=True, text=True, timeout=60).stdout
 
 
 class Shots:
@@ -103,7 +103,7 @@ class Shots:
             now = time.monotonic()
             if current != previous:
                 previous, same_since = current, now
-            elif now - same_since >= 0.5 or now > deadline:
+            if now - same_since >= 0.5 or now > deadline:
                 return path
             time.sleep(0.1)
 

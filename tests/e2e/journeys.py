@@ -9,6 +9,7 @@ pages of messenger.py. Screenshots of the key steps go to VARDEKO_E2E_SHOTS.
   journeys.py <journey>     runs one journey (the names are the methods below)
 """
 
+import faulthandler
 import os
 import re
 import shutil
@@ -599,6 +600,9 @@ class Tinyproxy:
 
 
 def main():
+    # A call that never returns (a tool, the bus) shows where it hangs
+    # before the session runner's time limit ends the journey.
+    faulthandler.dump_traceback_later(240, exit=True)
     if len(sys.argv) != 2:
         print(__doc__)
         return 2
