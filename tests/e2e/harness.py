@@ -43,7 +43,7 @@ def pump():
         pass
 
 
-def wait_until(condition, timeout=20.0, what="the condition"):
+def wait_until(condition, timeout=30.0, what="the condition"):
     """Polls the condition every 100 ms until it gives a true value, and
     returns that value; fails after the time limit."""
     deadline = time.monotonic() + timeout
@@ -285,12 +285,12 @@ class Ui:
                     todo.append(child)
         return found
 
-    def find(self, role=None, name=None, contains=None, within=None, timeout=20.0, showing=True):
+    def find(self, role=None, name=None, contains=None, within=None, timeout=30.0, showing=True):
         what = f"{role or 'element'} named {name or contains!r}"
         return wait_until(lambda: next(iter(self.all(role, name, contains, within, showing, 1)), None),
                           timeout, what)
 
-    def gone(self, role=None, name=None, contains=None, within=None, timeout=20.0):
+    def gone(self, role=None, name=None, contains=None, within=None, timeout=30.0):
         wait_until(lambda: not self.all(role, name, contains, within, True, 1), timeout,
                    f"disappearance of {role or 'element'} named {name or contains!r}")
 

@@ -19,8 +19,16 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import (Atspi, DATA, LOGS, STATE, USER_PASSWORD, App, Desktop, Shots, Ui,  # noqa: E402
-                     files_holding, wait_until)
+for tool in ("xdotool", "import", "secret-tool"):
+    if shutil.which(tool) is None:
+        print(f"skipped: {tool} is not installed (scripts/setup installs it)")
+        sys.exit(77)
+try:
+    from harness import (Atspi, DATA, LOGS, STATE, USER_PASSWORD, App, Desktop, Shots,  # noqa: E402
+                         Ui, files_holding, wait_until)
+except (ImportError, ValueError) as missing:
+    print(f"skipped: {missing} (scripts/setup installs the accessibility client)")
+    sys.exit(77)
 from messenger import Messenger  # noqa: E402
 
 EXE = os.environ.get("VARDEKO_E2E_EXE", "")
@@ -241,6 +249,10 @@ class Journey(unittest.TestCase):
         self.messenger.push("lan", title="(3) Inbox lan")
         wait_until(lambda: self.desktop.badge() == 3, 20, "launcher badge 3")
         wait_until(lambda: "3" in (self.desktop.tray_label() or ""), 20, "tray label with 3")
+        self.messenger.push("minh", title="(2) Inbox minh")
+        wait_until(lambda: self.desktop.badge() == 5, 20, "launcher badge 5")
+        self.messenger.push("minh", title="Inbox minh")
+        wait_until(lambda: self.desktop.badge() == 3, 20, "launcher badge back at 3")
         # The row's name is the account's alone: the badge is seen, not read.
         wait_until(lambda: self.badge_on(self.row("Lan")), 20, "badge on Lan's row")
         self.assertFalse(self.badge_on(self.row("Minh")))
