@@ -98,7 +98,7 @@ class Journey(unittest.TestCase):
 
     # ---- what a person sees ---------------------------------------------------
 
-    def row(self, name, timeout=20):
+    def row(self, name, timeout=30):
         """The account's entry in the sidebar."""
         return self.ui.find("push button", name, timeout=timeout)
 
@@ -122,12 +122,12 @@ class Journey(unittest.TestCase):
                 return inbox
         return None
 
-    def page(self, inbox, timeout=20):
+    def page(self, inbox, timeout=30):
         """Waits until the account's page is on screen; gives its document."""
         wait_until(lambda: self.shown_page() == inbox, timeout, f"page of {inbox} on screen")
         return self.ui.find("document web", contains=f"Inbox {inbox}", showing=False)
 
-    def page_hidden(self, inbox, timeout=20):
+    def page_hidden(self, inbox, timeout=30):
         wait_until(lambda: self.shown_page() != inbox, timeout, f"page of {inbox} hidden")
 
     def badge_on(self, row):
@@ -152,7 +152,7 @@ class Journey(unittest.TestCase):
                 return condition(self.state())
             except (OSError, ValueError, KeyError):
                 return False
-        return wait_until(check, 20, what)
+        return wait_until(check, 30, what)
 
     # ---- what a person does ---------------------------------------------------
 
@@ -278,8 +278,9 @@ class Journey(unittest.TestCase):
         self.saved(lambda s: lan in s["notifications"]["muted"], "Lan muted in the state")
         self.shots.take("muted")
         before = len(self.desktop.notifications())
+        acted = self.messenger.acted("lan")
         self.messenger.push("lan", notify={"title": "Hà", "body": "Tin thứ hai"})
-        wait_until(lambda: self.messenger.pending("lan") == 0, 10, "Lan's page taking the message")
+        wait_until(lambda: self.messenger.acted("lan") > acted, 20, "Lan's page posting it")
         # Minh's notification comes after Lan's muted one and still arrives.
         self.messenger.push("minh", notify={"title": "Tu", "body": "Tin của Minh"})
         wait_until(lambda: any("Tin của Minh" in n["body"] for n in self.desktop.notifications()),

@@ -6,6 +6,7 @@ Each account of a test points at its own inbox, /<inbox>/. The inbox page:
 - asks its server every 150 ms what happened ("messages"), the way a web
   client hears of new messages, and acts on each: a new title (the unread
   count goes there, "(3) Inbox"), a page notification, a text on the page;
+  then it tells the server it has acted ("acted");
 - has a link that opens a popup (target=_blank) and a link to a download.
 The test queues what happens with `push` and reads what the pages asked for
 with `requests`; the server never reaches into the application.
@@ -43,7 +44,11 @@ PAGE = """<!doctype html>
   function poll() {{
     fetch('/' + inbox + '/messages', {{ cache: 'no-store' }})
       .then(function (r) {{ return r.json(); }})
-      .then(function (list) {{ list.forEach(act); }})
+      .then(function (list) {{
+        list.forEach(act);
+        // Tells the server the page has acted on what it got.
+        if (list.length) return fetch('/' + inbox + '/acted', {{ cache: 'no-store' }});
+      }})
       .catch(function () {{}})
       .then(function () {{ setTimeout(poll, 150); }});
   }}
@@ -90,9 +95,9 @@ class Messenger:
         with self.lock:
             self.queues.setdefault(inbox, []).append(message)
 
-    def pending(self, inbox):
-        with self.lock:
-            return len(self.queues.get(inbox, []))
+    def acted(self, inbox):
+        """How many times the inbox page has acted on what it was sent."""
+        return len(self.requests(inbox, "acted"))
 
     def requests(self, inbox, path=""):
         """The requests of the inbox's pages so far: (path, cookie header)."""
@@ -129,6 +134,8 @@ class Messenger:
             with self.lock:
                 queued, self.queues[inbox] = self.queues.get(inbox, []), []
             return self.answer(request, 200, "application/json", json.dumps(queued).encode())
+        if rest == "acted":
+            return self.answer(request, 200, "text/plain", b"ok")
         if rest == "popup":
             body = f"<!doctype html><title>Popup {inbox}</title><h1>Popup {inbox}</h1>"
             return self.answer(request, 200, "text/html; charset=utf-8", body.encode())
