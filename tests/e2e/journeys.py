@@ -521,9 +521,15 @@ class Journey(unittest.TestCase):
         wait_until(lambda: test.get_state_set().contains(
             __import__("harness").Atspi.StateType.ENABLED), 20, "the Test button enabled")
         ui.click(test)
-        status = ui.find("status bar", within=dialog)
-        shown = wait_until(lambda: re.search(r"IP: \S|Không kết nối được: \S", ui.text_of(status) or "")
-                           and ui.text_of(status), 40, "the probe's outcome")
+
+        def outcome():
+            # The status is drawn anew for each state of the probe.
+            for status in ui.all("status bar", within=dialog):
+                text = ui.text_of(status) or ""
+                if re.search(r"IP: \S|Không kết nối được: \S", text):
+                    return text
+            return None
+        shown = wait_until(outcome, 40, "the probe's outcome")
         self.shots.take("proxy-tested")
         # The probe asked the public address service through the proxy, and
         # the proxy let it through with the password from the keyring. On a
