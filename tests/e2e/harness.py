@@ -351,12 +351,19 @@ class Ui:
     def fill(self, field, text):
         """Types the text into the field in place of what it holds; types
         again when the first click did not give the field the keyboard."""
+        # A password field tells only how many characters it holds.
+        hidden = field.get_role_name() == "password text"
+
+        def typed():
+            held = self.text_of(field)
+            return held is not None and (len(held) == len(text) if hidden else held == text)
+
         for _attempt in range(3):
             self.click(field)
             self.key("ctrl+a", "BackSpace")
             self.type(text)
             try:
-                return wait_until(lambda: self.text_of(field) == text, 3, "the typed text")
+                return wait_until(typed, 3, "the typed text")
             except AssertionError:
                 continue
         raise AssertionError(f"{field.get_name()!r} holds {self.text_of(field)!r}, not {text!r}")

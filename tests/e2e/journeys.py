@@ -423,11 +423,17 @@ class Journey(unittest.TestCase):
         self.assertFalse(ui.all("dialog", PALETTE))
         self.assertIsNone(self.shown_page())
 
+        # A wrong password keeps the lock; the user's own opens it.
         ui.click(ui.find("push button", UNLOCK))
-        password = ui.find("password text", timeout=20)
+        ui.fill(ui.find("password text"), "not-the-password")
+        ui.key("Return")
+        ui.find("push button", UNLOCK)
+        ui.find("dialog", LOCK_TITLE)
+        self.assertIsNone(self.shown_page())
+        ui.click(ui.find("push button", UNLOCK))
+        password = ui.find("password text")
         self.shots.take("password-window")
-        ui.click(password)
-        ui.type(USER_PASSWORD)
+        ui.fill(password, USER_PASSWORD)
         ui.key("Return")
         ui.gone("dialog", LOCK_TITLE)
         # The account chosen while locked was opened out of sight; it shows
@@ -511,8 +517,7 @@ class Journey(unittest.TestCase):
         for label, text in (("Máy chủ", "127.0.0.1"), ("Cổng", str(proxy.port)),
                             ("Tên đăng nhập", proxy.user)):
             ui.fill(ui.find("entry", label, within=dialog), text)
-        ui.click(ui.find("password text", within=dialog))
-        ui.type(proxy.password)
+        ui.fill(ui.find("password text", within=dialog), proxy.password)
         self.shots.take("proxy-typed")
         ui.click(ui.find("push button", "Lưu proxy", within=dialog))
         self.saved(lambda s: (accounts(s)[0]["proxy"] or {}).get("hasPassword"),
