@@ -145,6 +145,9 @@ class Journey(unittest.TestCase):
                 return account
         return None
 
+    def account_id(self, name):
+        return self.account(name)["id"]
+
     def saved(self, condition, what):
         """Waits until the state file on disk meets the condition."""
         def check():
@@ -287,9 +290,6 @@ class Journey(unittest.TestCase):
                    20, "Minh's notification")
         later = self.desktop.notifications()[before:]
         self.assertFalse([n for n in later if "Tin thứ hai" in n["body"]], later)
-
-    def account_id(self, name):
-        return self.account(name)["id"]
 
     def test_sleep_and_awake_limit(self):
         """With at most two accounts awake, opening the third puts the least
@@ -524,7 +524,7 @@ class Journey(unittest.TestCase):
                    "the proxy with a password in the state")
         test = ui.find("push button", "Kiểm tra", within=dialog)
         wait_until(lambda: test.get_state_set().contains(
-            __import__("harness").Atspi.StateType.ENABLED), 20, "the Test button enabled")
+            Atspi.StateType.ENABLED), 20, "the Test button enabled")
         ui.click(test)
 
         def outcome():
@@ -563,17 +563,6 @@ class Journey(unittest.TestCase):
 def accounts(state):
     """The account records of a state file, trashed ones included."""
     return state["accounts"]["accounts"]
-
-
-def row_text(acc):
-    """The text inside an element (a row's badge is part of it)."""
-    try:
-        text = acc.get_text_iface()
-        if text is not None:
-            return text.get_text(0, -1)
-    except Exception:  # noqa: BLE001 — an element without text has none
-        pass
-    return ""
 
 
 class Tinyproxy:
