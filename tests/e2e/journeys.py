@@ -225,6 +225,17 @@ class Journey(unittest.TestCase):
         self.page_hidden("minh")
         self.shots.take("switched-by-shortcut")
 
+        # The palette (Ctrl+K from the menu) finds an account by a part of
+        # its name and opens it.
+        ui.key("ctrl+k")
+        ui.find("dialog", PALETTE)
+        ui.type("min")
+        self.shots.take("palette")
+        ui.key("Return")
+        ui.gone("dialog", PALETTE)
+        self.page("minh")
+        ui.key("ctrl+1")
+
         # The page's download lands in the Downloads folder; its popup opens
         # in a window of the application.
         page = self.page("lan")
