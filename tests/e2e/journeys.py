@@ -327,9 +327,10 @@ class Journey(unittest.TestCase):
         # on hover.
         wait_until(lambda: lan_process not in self.app.web_processes(), 75,
                    "end of Lan's web process")
+        # The row says so to assistive tools too (its tooltip is the desktop's own window).
+        wait_until(lambda: SLEEPING in (self.row("Lan").get_description() or ""), 20,
+                   "Lan's row described as sleeping")
         ui.hover(self.row("Lan"))
-        wait_until(lambda: any(SLEEPING in (ui.text_of(tip) or "") or SLEEPING in tip.get_name()
-                               for tip in ui.all("tool tip")), 20, "the sleeping tooltip")
         self.shots.take("third-opened-first-sleeps")
         self.assertEqual(self.messenger.tokens("lan"), ["lan-1"])
         visits = len(self.messenger.requests("lan", ""))
