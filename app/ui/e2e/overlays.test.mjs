@@ -45,6 +45,11 @@ for (const colorScheme of ["light", "dark"]) {
     let rev = 1;
     const view = (module, v) => push({ type: "stateChanged", rev: ++rev, slice: { module, view: v } });
     const covers = async () => (await dispatched("cover")).map((c) => c.covered);
+    // Corner radii as drawn: 12 px for rows and notes, 16 px for the palette and the unlock button.
+    const radii = {};
+    const radius = async (name, locator) => {
+      radii[name] = await locator.evaluate((el) => getComputedStyle(el).borderTopLeftRadius);
+    };
 
     // The dialog, from the row menu.
     const row = page.getByText("Bán hàng", { exact: true });
@@ -55,7 +60,12 @@ for (const colorScheme of ["light", "dark"]) {
     await dialog.waitFor();
     const name = page.getByLabel("Tên tài khoản");
     assert.equal(await name.evaluate((el) => el === document.activeElement), true);
-    assert.equal(await name.evaluate((el) => el.selectionEnd - el.selectionStart), "Bán hàng".length);
+    const selected = () => name.evaluate((el) => el.selectionEnd - el.selectionStart);
+    assert.equal(await selected(), "Bán hàng".length);
+    // Focus that comes back by a click selects the whole name too, not just a caret.
+    await page.getByLabel("Nhóm", { exact: true }).click();
+    await name.click();
+    assert.equal(await selected(), "Bán hàng".length);
     const slider = page.getByRole("slider", { name: "Thu phóng trang" });
     await slider.focus();
     await page.keyboard.press("ArrowRight");
@@ -83,10 +93,12 @@ for (const colorScheme of ["light", "dark"]) {
     await shot("dialog-network");
     await page.getByRole("tab", { name: "Quyền" }).click();
     await page.getByText("Luôn chặn").click();
+    await radius("media choice", page.getByText("Luôn chặn"));
     await settle(page);
     await shot("dialog-media");
     await page.getByRole("tab", { name: "Nâng cao" }).click();
     await page.getByRole("note").waitFor();
+    await radius("note", page.getByRole("note"));
     await settle(page);
     await shot("dialog-advanced");
 
@@ -115,6 +127,8 @@ for (const colorScheme of ["light", "dark"]) {
     assert.equal(await highlighted(), "ĐứcWhatsApp");
     await page.keyboard.press("ArrowDown");
     assert.equal(await highlighted(), "Cài đặt");
+    await radius("palette entry", page.getByRole("option", { selected: true }));
+    await radius("palette", palette);
     await page.keyboard.press("ArrowUp");
     await settle(page);
     await shot("palette");
@@ -170,6 +184,14 @@ for (const colorScheme of ["light", "dark"]) {
     const box = await lock.boundingBox();
     assert.deepEqual(box, { x: 0, y: 0, width: 1280, height: 820 });
     await shot("lock");
+    await radius("unlock button", page.getByRole("button", { name: "Mở khóa" }));
+    assert.deepEqual(radii, {
+      "media choice": "12px",
+      note: "12px",
+      "palette entry": "12px",
+      palette: "16px",
+      "unlock button": "16px",
+    });
     await page.getByRole("button", { name: "Mở khóa" }).click();
     assert.deepEqual(await dispatched("unlock"), [{ type: "unlock" }]);
     assert.deepEqual(await covers(), [false, true, false, true, false, true, false, true]);

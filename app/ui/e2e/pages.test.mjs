@@ -167,6 +167,26 @@ for (const colorScheme of ["light", "dark"]) {
     await dialog.waitFor({ state: "detached" });
     assert.deepEqual(await dispatched("restoreAccount"), [{ type: "restoreAccount", id: "c" }]);
     assert.deepEqual(await dispatched("purgeAccount"), [{ type: "purgeAccount", id: "d" }]);
+
+    // Emptying: the host's answer (an empty trash) comes while the confirmation fades out, and
+    // the text being read keeps its count.
+    await page.getByRole("button", { name: "Dọn sạch thùng rác" }).click();
+    await dialog.waitFor();
+    const fading = await page.evaluate(async (accounts) => {
+      const confirm = [...document.querySelectorAll("[role=dialog] button")].at(-1);
+      confirm.click();
+      window.__emit("vardeko://ui", {
+        type: "stateChanged",
+        rev: 2,
+        slice: { module: "accounts", view: { accounts } },
+      });
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      return document.querySelector("[role=dialog]")?.textContent ?? null;
+    }, ACCOUNTS.filter((a) => a.trashedAt === null));
+    assert.match(fading, /^Dọn sạch thùng rác\?2 tài khoản/);
+    await dialog.waitFor({ state: "detached" });
+    await page.getByText("Thùng rác trống.").waitFor();
+    assert.deepEqual(await dispatched("emptyTrash"), [{ type: "emptyTrash" }]);
     // The dialog hid the service views while it was open, and gave them back.
     assert.deepEqual((await dispatched("cover")).slice(-2), [
       { type: "cover", covered: true },

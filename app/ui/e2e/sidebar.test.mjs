@@ -61,8 +61,20 @@ test("pressing, dragging and dropping account rows", async () => {
   await page.waitForFunction(() => window.__hostCalls.some((c) => c.args?.command?.type === "activate"));
   assert.deepEqual(await dispatched("activate"), [{ type: "activate", id: "a" }]);
 
-  // At 7 px a drag starts: its release opens nothing, and a drop on itself sends nothing.
-  await pressAndMove("An", 7);
+  // At 7 px a drag starts: its release opens nothing, and a drop on itself sends nothing. The
+  // lifted row, under the pointer all along, wears the card colour, not the see-through hover one.
+  const lifted = () =>
+    row("An").evaluate((el) => {
+      const card = document.createElement("div");
+      card.style.background = "var(--card)";
+      document.body.append(card);
+      const want = getComputedStyle(card).backgroundColor;
+      card.remove();
+      return [el.dataset.dragging, getComputedStyle(el).backgroundColor === want];
+    });
+  let liftedLook;
+  await pressAndMove("An", 7, { beforeRelease: async () => (liftedLook = await lifted()) });
+  assert.deepEqual(liftedLook, ["true", true]);
   // Escape during a drag cancels it, even over another row.
   await pressAndMove("An", 120, { beforeRelease: () => page.keyboard.press("Escape") });
   await page.waitForTimeout(100);
@@ -192,8 +204,18 @@ for (const colorScheme of ["light", "dark"]) {
     await page.locator("[data-slot=account-row]").first().waitFor();
     assert.equal((await aside.boundingBox()).width, 76);
     // The compact row's tooltip: name and subtitle, or the sleeping text.
+    assert.deepEqual(
+      await page.locator("[data-slot=account-row]").evaluateAll((rows) => rows.map((r) => r.title)),
+      [
+        "Cửa hàng Hoa Mai · Zalo",
+        "Nhóm kỹ thuật · Telegram",
+        "Đang ngủ để tiết kiệm RAM, bấm để mở",
+        "Trang bán hàng · Facebook",
+        "nội bộ · 10.0.0.2:8080",
+        "Chấm công · cham-cong.example.vn",
+      ],
+    );
     await page.locator('[data-slot=account-row][aria-label="nội bộ"]').hover();
-    await page.getByRole("tooltip").filter({ hasText: "nội bộ · 10.0.0.2:8080" }).waitFor();
     await page.waitForTimeout(300);
     await page.screenshot({ path: join(shots, `sidebar-slim-${colorScheme}.png`) });
 

@@ -1,7 +1,6 @@
 import { MotionConfig, useReducedMotion } from "motion/react";
 import { useEffect, useState } from "react";
 import { Toaster } from "@/components/Toaster";
-import { TooltipProvider } from "@/components/ui/tooltip";
 import { announceUncovered } from "@/lib/cover";
 import { errorTexts, t } from "@/lib/texts";
 import { useViewStore } from "@/state/viewStore";
@@ -24,15 +23,13 @@ export function App() {
 
   return (
     <MotionConfig reducedMotion="user" skipAnimations={reduceMotion}>
-      <TooltipProvider>
-        {ready ? (
-          <Layout />
-        ) : (
-          <div className="flex h-full items-center justify-center bg-background text-sm text-muted-foreground">
-            {loadFailed ? errorTexts.internal : t.loadingApp}
-          </div>
-        )}
-      </TooltipProvider>
+      {ready ? (
+        <Layout />
+      ) : (
+        <div className="flex h-full items-center justify-center bg-background text-sm text-muted-foreground">
+          {loadFailed ? errorTexts.internal : t.loadingApp}
+        </div>
+      )}
       <Toaster />
     </MotionConfig>
   );

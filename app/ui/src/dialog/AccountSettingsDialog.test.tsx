@@ -69,6 +69,23 @@ describe("AccountSettingsDialog", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
+  it("selects the whole name whenever it gains focus, by a click too", () => {
+    renderUi(<Owner id="a" />);
+    const name = field("Tên tài khoản");
+    field("Nhóm").focus();
+    // A click: the press focuses the field, then the engine puts the caret where it landed.
+    fireEvent.mouseDown(name);
+    name.focus();
+    name.setSelectionRange(2, 2);
+    fireEvent.mouseUp(name);
+    expect([name.selectionStart, name.selectionEnd]).toEqual([0, "Zalo Work".length]);
+    // A click in the field while it has the focus only moves the caret.
+    fireEvent.mouseDown(name);
+    name.setSelectionRange(3, 3);
+    fireEvent.mouseUp(name);
+    expect([name.selectionStart, name.selectionEnd]).toEqual([3, 3]);
+  });
+
   it("sends only what the user changed, not what changed elsewhere meanwhile", async () => {
     renderUi(<Owner id="a" />);
     type("Tên tài khoản", "  Zalo Nhà ");

@@ -11,7 +11,7 @@ export function AdvancedTab({ edits, onChange }: TabProps) {
     <div className="flex flex-col gap-4">
       <div
         role="note"
-        className="flex gap-2 rounded-xl border border-amber/30 bg-amber/15 p-3 text-xs"
+        className="flex gap-2 rounded-lg border border-amber/30 bg-amber/15 p-3 text-xs"
       >
         <TriangleAlertIcon aria-hidden className="size-4 shrink-0 text-amber" />
         <span>{t.accountSettings.advanced.warning}</span>

@@ -8,6 +8,7 @@ import { t } from "@/lib/texts";
 import { groupsOf } from "@/sidebar/accountHelpers";
 import { useAccountLists } from "@/sidebar/useAccountLists";
 import type { AccountEdits } from "./accountEdits";
+import { useSelectAllOnFocus } from "./useSelectAllOnFocus";
 
 export const ZOOM_MIN = 50;
 export const ZOOM_MAX = 200;
@@ -24,6 +25,7 @@ export function GeneralTab({ edits, onChange }: TabProps) {
   const ids = useId();
   const { visible } = useAccountLists();
   const groups = useMemo(() => groupsOf(visible), [visible]);
+  const selectAllOnFocus = useSelectAllOnFocus();
   // A hand-set sleep time outside the choices is still shown as what it is.
   const sleepChoices =
     edits.sleepMinutes === null || SLEEP_CHOICES.includes(edits.sleepMinutes)
@@ -37,7 +39,7 @@ export function GeneralTab({ edits, onChange }: TabProps) {
           id={ids + "name"}
           data-autofocus
           value={edits.name}
-          onFocus={(e) => e.currentTarget.select()}
+          {...selectAllOnFocus}
           onChange={(e) => onChange({ name: e.target.value })}
         />
       </FormField>

@@ -17,7 +17,7 @@ export function MediaTab({ value, onChange }: { value: MediaPolicy; onChange(med
           <label
             key={policy}
             className={cn(
-              "flex items-center gap-3 rounded-xl border px-3 py-2.5 text-sm",
+              "flex items-center gap-3 rounded-lg border px-3 py-2.5 text-sm",
               value === policy && "border-primary bg-row-active",
             )}
           >

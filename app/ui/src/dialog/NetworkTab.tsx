@@ -117,7 +117,7 @@ export function NetworkTab({ account }: { account: AccountView }) {
           {saving && <LoaderCircleIcon aria-hidden className="animate-spin" />}
           {texts.save}
         </Button>
-        <WithTooltip label={changed ? texts.testNeedsSave : ""} side="top">
+        <WithTooltip label={changed ? texts.testNeedsSave : ""}>
           {/* A disabled button takes no pointer: the wrapper carries the tooltip. */}
           <span className="inline-flex">
             <Button

@@ -131,7 +131,7 @@ function PaletteSearch() {
               }}
               onClick={() => choose(entry)}
               className={cn(
-                "flex h-11 items-center gap-3 rounded-xl px-3 text-sm",
+                "flex h-11 items-center gap-3 rounded-lg px-3 text-sm",
                 index === shown && "bg-row-active",
               )}
             >

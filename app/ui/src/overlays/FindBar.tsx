@@ -17,7 +17,7 @@ function find(id: string, query: string, backwards: boolean): void {
 
 function BarButton({ label, icon: Icon, onClick }: { label: string; icon: LucideIcon; onClick(): void }) {
   return (
-    <WithTooltip label={label} side="bottom">
+    <WithTooltip label={label}>
       <Button variant="ghost" size="icon-sm" aria-label={label} onClick={onClick}>
         <Icon aria-hidden />
       </Button>

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { t } from "@/lib/texts";
 import { findRecipe } from "@/sidebar/accountHelpers";
@@ -9,13 +9,28 @@ import { PageColumn, PageTitle } from "./PageColumn";
 import { ConfirmDialog } from "./trash/ConfirmDialog";
 import { TrashRow } from "./trash/TrashRow";
 
+/**
+ * `value` while `open`; once closed, the last value it had while open. A confirmation fades out
+ * after its action, and the host's answer (the account gone, the trash empty) must not change the
+ * text the user is still reading.
+ */
+function useHeldWhenClosed<T>(open: boolean, value: T): T {
+  const held = useRef(value);
+  if (open) held.current = value;
+  return held.current;
+}
+
 export function TrashPage() {
   const { trashed } = useAccountLists();
+  const accounts = useViewStore((s) => s.accounts);
   const recipes = useViewStore((s) => s.catalog.recipes);
   const [purgeId, setPurgeId] = useState<string | null>(null);
-  // The name stays in the text while the closed dialog fades out.
-  const [purgeName, setPurgeName] = useState("");
   const [emptyOpen, setEmptyOpen] = useState(false);
+  const purgeName = useHeldWhenClosed(
+    purgeId !== null,
+    accounts.find((a) => a.id === purgeId)?.name ?? "",
+  );
+  const emptyCount = useHeldWhenClosed(emptyOpen, trashed.length);
 
   return (
     <PageColumn>
@@ -39,10 +54,7 @@ export function TrashPage() {
               key={account.id}
               account={account}
               recipe={findRecipe(recipes, account.recipe)}
-              onPurge={() => {
-                setPurgeId(account.id);
-                setPurgeName(account.name);
-              }}
+              onPurge={() => setPurgeId(account.id)}
             />
           ))}
         </ul>
@@ -65,7 +77,7 @@ export function TrashPage() {
         open={emptyOpen}
         onOpenChange={setEmptyOpen}
         title={t.trash.emptyAllTitle}
-        text={t.trash.emptyAllBody(trashed.length)}
+        text={t.trash.emptyAllBody(emptyCount)}
         confirmLabel={t.trash.emptyAll}
         cancelLabel={t.trash.cancel}
         destructive

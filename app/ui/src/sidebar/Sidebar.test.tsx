@@ -195,6 +195,24 @@ describe("Sidebar", () => {
     expect(screen.getByRole("status", { name: "Đang ngủ để tiết kiệm RAM, bấm để mở" })).toBeTruthy();
   });
 
+  // Tooltips are the web view's own (a title), so they show over a shown account's web view.
+  it.each([
+    ["slim", "ready", "Tài khoản a · Zalo"],
+    ["slim", "sleeping", "Đang ngủ để tiết kiệm RAM, bấm để mở"],
+    ["full", "ready", null],
+    ["full", "sleeping", "Đang ngủ để tiết kiệm RAM, bấm để mở"],
+  ] as const)("%s row of a %s account has the tooltip %j", (mode, phase, tip) => {
+    setViews({ accounts: [accountView("a"), accountView("t", { trashedAt: 1 })], mode, phases: { a: phase }, active: "a" });
+    renderUi(<Sidebar />);
+    expect(rows()[0]!.getAttribute("title")).toBe(tip);
+    const titled = [...document.querySelectorAll("aside button[title]")].map((b) => b.getAttribute("title"));
+    expect(titled).toEqual(
+      mode === "slim"
+        ? ["Trang chủ", "Thêm tài khoản (Ctrl+N)", "Thùng rác (1)", "Cài đặt", "Hiện đầy đủ thanh bên (Ctrl+\\)"]
+        : ["Thu gọn thanh bên (Ctrl+\\)", "Trang chủ"],
+    );
+  });
+
   it.each([
     ["creating", "Đang mở…"],
     ["loading", "Đang mở…"],
@@ -227,6 +245,24 @@ describe("Sidebar", () => {
     expect(g!.getAttribute("aria-current")).toBeNull();
     expect((g!.querySelector("[data-slot=account-avatar]") as HTMLElement).style.background).toBe("rgb(142, 142, 147)");
   });
+
+  it.each(["slim", "full"] as const)("%s rows say their phase, mute and unread count to assistive tools", (mode) => {
+    setViews({
+      mode,
+      muted: ["a"],
+      phases: { a: "sleeping", b: "ready" },
+      counts: { a: 120, b: 0 },
+      accounts: [accountView("a"), accountView("b")],
+    });
+    renderUi(<Sidebar />);
+    const [a, b] = rows();
+    const described = a!.getAttribute("aria-describedby");
+    expect(described).toBeTruthy();
+    expect(document.getElementById(described!)?.textContent).toBe(
+      "Đang ngủ để tiết kiệm RAM, bấm để mở, Đã tắt thông báo, 99+",
+    );
+    expect(b!.hasAttribute("aria-describedby")).toBe(false);
+  });
 });
 
 describe("AccountRow menu", () => {
@@ -253,15 +289,19 @@ describe("AccountRow menu", () => {
 const covers = () => host.dispatched().filter((c) => (c as { type: string }).type === "cover");
 
 describe("row menu cover", () => {
-  it("hides the service views while the menu is open", async () => {
+  it("hides the service views while the menu is open, and the row's tooltip too", async () => {
     setViews({ accounts: [accountView("a")], active: "a" });
     renderUi(<Sidebar />);
+    expect(rows()[0]!.getAttribute("title")).toBe("Tài khoản a · Zalo");
     fireEvent.contextMenu(rows()[0]!);
     await screen.findByRole("menu");
+    const row = document.querySelector("[data-slot=account-row]")!;
+    expect(row.getAttribute("title")).toBeNull();
     expect(covers()).toEqual([{ type: "cover", covered: true }]);
     fireEvent.keyDown(screen.getByRole("menu"), { key: "Escape" });
     await waitFor(() => expect(covers()).toHaveLength(2));
     expect(covers()[1]).toEqual({ type: "cover", covered: false });
+    expect(row.getAttribute("title")).toBe("Tài khoản a · Zalo");
   });
 });
 

@@ -1,13 +1,3 @@
-// Renders a view inside the providers that the root view mounts once for the whole page.
+// Renders a view for a test; the root view mounts nothing around the views that they need.
 
-import { render, type RenderOptions } from "@testing-library/react";
-import type { ReactElement, ReactNode } from "react";
-import { TooltipProvider } from "@/components/ui/tooltip";
-
-function Providers({ children }: { children: ReactNode }) {
-  return <TooltipProvider>{children}</TooltipProvider>;
-}
-
-export function renderUi(ui: ReactElement, options?: Omit<RenderOptions, "wrapper">) {
-  return render(ui, { wrapper: Providers, ...options });
-}
+export { render as renderUi } from "@testing-library/react";
