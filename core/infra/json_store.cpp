@@ -134,7 +134,7 @@ ReadOutcome JsonStore::read(const fs::path& path) {
     if (text.error() == ENOENT) return read_outcome::Missing{};
     return read_outcome::Failed{system_error(text.error())};
   }
-  auto value = kernel::parse(*text);
+  auto value = kernel::parse(*text, 128, kernel::DuplicateKeys::LastWins);
   if (!value) return read_outcome::Failed{storage_failed(value.error())};
   if (auto newer = app::newer_version(*value))
     return read_outcome::Failed{storage_failed(newer_version_detail(*newer))};

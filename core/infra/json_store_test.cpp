@@ -115,6 +115,12 @@ TEST_F(JsonStoreTest, StateFileFromAnOlderVersionIsRead) {
   EXPECT_EQ(p->security.settings.idle_minutes, std::nullopt);
 }
 
+TEST_F(JsonStoreTest, KeyGivenTwiceInTheStateFileKeepsTheLaterValue) {
+  JsonStore store(dir);
+  put(store.path(), R"({"version":1,"sessions":{"lastActive":"lost","lastActive":"kept"}})");
+  EXPECT_EQ(store.load(), kSmall);
+}
+
 // An unreadable state file gives way to a good backup and is kept aside, so the
 // next save cannot copy it over that backup.
 TEST_F(JsonStoreTest, UnreadableStateFileFallsBackToTheBackupAndIsSetAside) {
