@@ -115,8 +115,8 @@ bool taken(const fs::path& path) {
 fs::path broken_path(const fs::path& state, std::uint64_t seconds) {
   const std::string stem = state.stem().string() + ".broken-" + std::to_string(seconds);
   for (std::uint64_t n = 0;; ++n) {
-    fs::path path = state.parent_path() / (stem + (n == 0 ? "" : "-" + std::to_string(n)) +
-                                           state.extension().string());
+    fs::path path = state.parent_path() /
+                    (stem + (n == 0 ? "" : "-" + std::to_string(n)) + state.extension().string());
     fs::path backup = path;
     if (!taken(path) && !taken(backup.replace_extension("json.bak"))) return path;
   }

@@ -234,7 +234,8 @@ TEST_F(JsonStoreTest, QuarantineSetsAsideUnreadableStateAndBackup) {
 TEST_F(JsonStoreTest, SetAsideFilesOfTheSameSecondAreAllKept) {
   JsonStore store(dir);
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch()).count();
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
   // Names taken in this second and the next ones, whichever the store sees.
   const auto broken = [&](long long s, std::string_view suffix) {
     return dir / ("state.broken-" + std::to_string(s) + std::string(suffix));

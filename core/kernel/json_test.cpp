@@ -104,7 +104,7 @@ TEST(JsonParse, KeyGivenTwiceInOneObject) {
   const Case cases[] = {
       {R"({"type":"updateAccount","id":"a","id":"b"})", "duplicate field `id`"},
       {R"({"a":{"b":[{"c":1,"d":2,"c":3}]}})", "duplicate field `c`"},
-      {R"({"\u0061":1,"a":2})", "duplicate field `a`"},  // the same key once decoded
+      {R"({"\u0061":1,"a":2})", "duplicate field `a`"},      // the same key once decoded
       {R"({"x":1,"x":2} trailing)", "duplicate field `x`"},  // the first fault in the text
       {R"({"a":1,"b":{"a":2},"c":[{"a":3},{"a":4}]})", std::nullopt},
       {R"({"a":1,"A":2,"a ":3})", std::nullopt},

@@ -47,11 +47,11 @@ TEST_F(IpcRouterTest, KeyGivenTwiceMakesTheMessageUnreadable) {
   send(R"({"cmd":"dispatch","args":{"command":{"type":"updateAccount","id":"a","patch":)"
        R"({"name":"x","name":"y"}}}})");
   send(R"({"cmd":"snapshot","cmd":"dispatch"})");
-  EXPECT_EQ(answers_, (std::vector<std::string>{
-                          R"({"err":"invalid IPC message: duplicate field `id`"})",
-                          R"({"err":"invalid IPC message: duplicate field `title`"})",
-                          R"({"err":"invalid IPC message: duplicate field `name`"})",
-                          R"({"err":"invalid IPC message: duplicate field `cmd`"})"}));
+  EXPECT_EQ(answers_,
+            (std::vector<std::string>{R"({"err":"invalid IPC message: duplicate field `id`"})",
+                                      R"({"err":"invalid IPC message: duplicate field `title`"})",
+                                      R"({"err":"invalid IPC message: duplicate field `name`"})",
+                                      R"({"err":"invalid IPC message: duplicate field `cmd`"})"}));
   EXPECT_TRUE(calls_.empty());
 }
 
