@@ -1,6 +1,8 @@
 #include "platform/screen_lock.h"
 
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,14 @@
 namespace vardeko_platform {
 namespace {
 
-using SharedCallback = std::shared_ptr<const ScreenLockCallback>;
+// The callback with what it needs to tell one lock from the next. Its
+// signals come to the thread that subscribed (the main thread).
+struct Watch {
+  ScreenLockCallback callback;
+  std::chrono::milliseconds same_lock;
+  std::optional<gint64> last_lock_us;  // monotonic time of the last lock told
+};
+using SharedCallback = std::shared_ptr<Watch>;
 
 constexpr const char* kLogin1 = "org.freedesktop.login1";
 constexpr const char* kLogin1Path = "/org/freedesktop/login1";
@@ -30,16 +39,30 @@ void unavailable(const char* bus, const std::string& error) {
 void delete_callback(gpointer data) { delete static_cast<SharedCallback*>(data); }
 
 // The signals with a boolean argument call back only for true (locked, going
-// to sleep), those without arguments always.
-void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+// to sleep), those without arguments always; an unlock ends the lock.
+void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* member,
                GVariant* parameters, gpointer data) {
+  Watch& watch = **static_cast<SharedCallback*>(data);
+  std::string_view name = member;
+  if (name == "Unlock") {
+    watch.last_lock_us.reset();
+    return;
+  }
   if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) {
     gboolean active = FALSE;
     g_variant_get(parameters, "(b)", &active);
-    if (!active) return;
+    if (!active) {
+      if (name == "ActiveChanged") watch.last_lock_us.reset();
+      return;
+    }
   }
-  const ScreenLockCallback& callback = **static_cast<SharedCallback*>(data);
-  if (callback) callback();
+  if (name != "PrepareForSleep") {
+    gint64 now = g_get_monotonic_time();
+    auto window_us = std::chrono::duration_cast<std::chrono::microseconds>(watch.same_lock).count();
+    if (watch.last_lock_us && now - *watch.last_lock_us < window_us) return;
+    watch.last_lock_us = now;
+  }
+  if (watch.callback) watch.callback();
 }
 
 void subscribe(GDBusConnection* bus, const char* interface, const char* member, const char* path,
@@ -67,6 +90,7 @@ void on_session_path(GObject* source, GAsyncResult* result, gpointer data) {
     const gchar* path = nullptr;
     g_variant_get(reply, "(&o)", &path);
     subscribe(lookup->bus, kLogin1Session, "Lock", path, lookup->callback);
+    subscribe(lookup->bus, kLogin1Session, "Unlock", path, lookup->callback);
     g_variant_unref(reply);
   }
   g_object_unref(lookup->bus);
@@ -140,8 +164,8 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) {
 }  // namespace
 
 void watch_screen_lock(GDBusConnection* session, GDBusConnection* system,
-                       ScreenLockCallback callback) {
-  auto shared = std::make_shared<const ScreenLockCallback>(std::move(callback));
+                       ScreenLockCallback callback, std::chrono::milliseconds same_lock) {
+  auto shared = std::make_shared<Watch>(std::move(callback), same_lock, std::nullopt);
   if (session != nullptr) {
     watch_session(session, shared);
   } else {
@@ -155,7 +179,7 @@ void watch_screen_lock(GDBusConnection* session, GDBusConnection* system,
 }
 
 void on_screen_lock(ScreenLockCallback callback) {
-  auto shared = std::make_shared<const ScreenLockCallback>(std::move(callback));
+  auto shared = std::make_shared<Watch>(std::move(callback), kSameLock, std::nullopt);
   g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, new BusRequest{shared, true});
   g_bus_get(G_BUS_TYPE_SYSTEM, nullptr, on_bus, new BusRequest{shared, false});
 }

@@ -4,26 +4,41 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 
+#include "platform/context_thread.h"
 #include "platform/identity.h"
 
 namespace vardeko_platform::secrets {
 namespace {
 
-// After the time limit the call is cancelled; this long more is given for the
-// cancelled call to come back before it is left behind.
-constexpr guint kCancelGraceMs = 2000;
+// Every call starts and answers on the keychain's own thread, which lives as
+// long as the process: an answer that comes at exit still finds it there.
+ContextThread& worker() {
+  static auto* thread = new ContextThread("vardeko-keychain");
+  return *thread;
+}
+
+struct Call;
+using Start = std::function<void(Call&, GAsyncReadyCallback, gpointer)>;
 
 // Everything an operation uses lives here until its answer arrives, so an
-// answer that comes after the caller gave up touches nothing freed.
+// answer that comes after the time limit touches nothing freed. Keychain
+// thread only.
 struct Call {
   std::string schema_name;
   SecretSchema schema{};
   GHashTable* attributes = nullptr;
-  GAsyncResult* result = nullptr;
-  bool done = false;
+  GCancellable* cancellable = g_cancellable_new();
+  GSource* timer = nullptr;
+  bool finished = false;
+  Start start;                                // starts the libsecret call
+  std::function<void(GAsyncResult*)> answer;  // reads the result, answers the caller
+  std::function<void()> expire;               // answers the caller with the time-out
+  bool running = false;                       // started and not yet finished
 
   Call(std::string name, std::string_view key) : schema_name(std::move(name)) {
     schema.name = schema_name.c_str();
@@ -34,74 +49,96 @@ struct Call {
   }
   ~Call() {
     g_hash_table_unref(attributes);
-    if (result) g_object_unref(result);
+    g_object_unref(cancellable);
+    if (timer != nullptr) g_source_unref(timer);
   }
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
 };
 
-void on_ready(GObject*, GAsyncResult* result, gpointer data) {
-  auto* holder = static_cast<std::shared_ptr<Call>*>(data);
-  (*holder)->result = G_ASYNC_RESULT(g_object_ref(result));
-  (*holder)->done = true;
-  delete holder;
-}
+using Holder = std::shared_ptr<Call>;
 
-gboolean set_flag(gpointer data) {
-  *static_cast<bool*>(data) = true;
-  return G_SOURCE_REMOVE;
-}
-
-// Iterates the context until the call is done or the time has passed.
-bool iterate_until_done(GMainContext* context, const Call& call, guint ms) {
-  bool expired = false;
-  GSource* timer = g_timeout_source_new(ms);
-  g_source_set_callback(timer, set_flag, &expired, nullptr);
-  g_source_attach(timer, context);
-  while (!call.done && !expired) g_main_context_iteration(context, TRUE);
-  g_source_destroy(timer);
-  g_source_unref(timer);
-  return call.done;
-}
-
-using Start = std::function<void(Call&, GCancellable*, GAsyncReadyCallback, gpointer)>;
-
-struct Outcome {
-  std::shared_ptr<Call> call;  // its result is set when the call came back
-  bool timed_out = false;
+// The calls run one after the other, in the order they were asked for: a
+// read asked for after a write sees what was written. Keychain thread only.
+struct Queue {
+  std::deque<Holder> waiting;
+  bool busy = false;
 };
 
-// Starts the call with its answer directed to a private context and waits
-// for it there, at most the keychain's time limit.
-Outcome run(const Keychain& keychain, std::string_view key, const Start& start) {
-  auto call = std::make_shared<Call>(keychain.schema, key);
-  GMainContext* context = g_main_context_new();
-  g_main_context_push_thread_default(context);
-  GCancellable* cancellable = g_cancellable_new();
-  start(*call, cancellable, on_ready, new std::shared_ptr<Call>(call));
-  auto ms = static_cast<guint>(std::max<std::int64_t>(keychain.timeout.count(), 0));
-  bool timed_out = !iterate_until_done(context, *call, ms);
-  if (timed_out) {
-    g_cancellable_cancel(cancellable);
-    iterate_until_done(context, *call, kCancelGraceMs);
+Queue& queue() {
+  static auto* calls = new Queue;
+  return *calls;
+}
+
+void on_ready(GObject*, GAsyncResult* result, gpointer data);
+
+void run_next() {
+  Queue& calls = queue();
+  while (!calls.busy && !calls.waiting.empty()) {
+    Holder call = std::move(calls.waiting.front());
+    calls.waiting.pop_front();
+    if (call->finished) continue;  // its time ran out while it waited
+    calls.busy = true;
+    call->running = true;
+    call->start(*call, on_ready, new Holder(call));
   }
-  g_object_unref(cancellable);
-  g_main_context_pop_thread_default(context);
-  g_main_context_unref(context);
-  return {call, timed_out};
+}
+
+// The call has its answer (or its time is up): the next one may start.
+void finished_running(Call& call) {
+  if (!call.running) return;
+  call.running = false;
+  queue().busy = false;
+  run_next();
+}
+
+void on_ready(GObject*, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Holder> holder(static_cast<Holder*>(data));
+  Call& call = **holder;
+  if (call.finished) return;  // the time limit answered already
+  call.finished = true;
+  g_source_destroy(call.timer);
+  call.answer(result);
+  finished_running(call);
+}
+
+gboolean on_expired(gpointer data) {
+  Call& call = **static_cast<Holder*>(data);
+  if (!call.finished) {
+    call.finished = true;
+    g_cancellable_cancel(call.cancellable);
+    call.expire();
+    finished_running(call);
+  }
+  return G_SOURCE_REMOVE;
 }
 
 std::string timeout_text(const Keychain& keychain) {
   return "keychain did not answer within " + std::to_string(keychain.timeout.count()) + " ms";
 }
 
-// The error text of a finished call, or none when it succeeded.
-std::optional<std::string> take_error(GError* error, const Outcome& outcome,
-                                      const Keychain& keychain) {
-  if (error == nullptr) return std::nullopt;
-  std::string text = outcome.timed_out && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)
-                         ? timeout_text(keychain)
-                         : std::string(error->message);
+// Queues the call on the keychain thread, answered by `answer` or, when the
+// time limit has passed since it was asked for, by `expire`; exactly one of
+// the two runs.
+void start_call(const Keychain& keychain, std::string_view key, Start start,
+                std::function<void(GAsyncResult*)> answer, std::function<void()> expire) {
+  auto call = std::make_shared<Call>(keychain.schema, key);
+  call->start = std::move(start);
+  call->answer = std::move(answer);
+  call->expire = std::move(expire);
+  auto ms = static_cast<guint>(std::max<std::int64_t>(keychain.timeout.count(), 0));
+  worker().post([call, ms, context = worker().context()] {
+    call->timer = g_timeout_source_new(ms);
+    g_source_set_callback(call->timer, on_expired, new Holder(call),
+                          [](gpointer data) { delete static_cast<Holder*>(data); });
+    g_source_attach(call->timer, context);
+    queue().waiting.push_back(call);
+    run_next();
+  });
+}
+
+std::string take_error(GError* error) {
+  std::string text = error->message;
   g_error_free(error);
   return text;
 }
@@ -135,57 +172,99 @@ std::optional<std::size_t> utf8_error_at(std::string_view text) {
 
 Keychain app_keychain() { return {std::string(kApplicationId) + ".proxy"}; }
 
-std::expected<std::optional<std::string>, std::string> get(std::string_view key,
-                                                           const Keychain& keychain) {
-  if (auto bad = check_key(key)) return std::unexpected(*bad);
-  Outcome outcome = run(keychain, key, [](Call& call, GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
-    secret_password_lookupv(&call.schema, call.attributes, c, cb, d);
-  });
-  if (!outcome.call->done) return std::unexpected(timeout_text(keychain));
-  GError* error = nullptr;
-  SecretValue* value = secret_password_lookup_binary_finish(outcome.call->result, &error);
-  if (auto text = take_error(error, outcome, keychain)) return std::unexpected(*text);
-  if (value == nullptr) return std::optional<std::string>{};
-  gsize length = 0;
-  const gchar* bytes = secret_value_get(value, &length);
-  std::string password(bytes, length);
-  secret_value_unref(value);
-  if (auto at = utf8_error_at(password)) {
-    explicit_bzero(password.data(), password.size());
-    return std::unexpected("stored password is not valid UTF-8 at byte " + std::to_string(*at));
-  }
-  return std::optional<std::string>(std::move(password));
+Written store_outcome(bool stored, std::optional<std::string> error) {
+  if (error) return std::unexpected(std::move(*error));
+  if (!stored) return std::unexpected("the keychain did not store the password");
+  return {};
 }
 
-std::expected<void, std::string> set(std::string_view key, std::string_view password,
-                                     const Keychain& keychain) {
-  if (auto bad = check_key(key)) return std::unexpected(*bad);
-  std::string label = "Vardeko proxy password (" + std::string(key) + ")";
-  Outcome outcome = run(keychain, key, [&](Call& call, GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
-    SecretValue* value = secret_value_new(password.data(), static_cast<gssize>(password.size()),
-                                          "text/plain");
-    secret_password_storev_binary(&call.schema, call.attributes, SECRET_COLLECTION_DEFAULT,
-                                  label.c_str(), value, c, cb, d);
+void get_async(std::string_view key, const Keychain& keychain, std::function<void(Read)> done) {
+  if (auto bad = check_key(key)) return done(std::unexpected(*bad));
+  auto answer = [done](GAsyncResult* result) {
+    GError* error = nullptr;
+    SecretValue* value = secret_password_lookup_binary_finish(result, &error);
+    if (error != nullptr) return done(std::unexpected(take_error(error)));
+    if (value == nullptr) return done(std::optional<std::string>{});
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value, &length);
+    std::string password(bytes, length);
     secret_value_unref(value);
-  });
-  if (!outcome.call->done) return std::unexpected(timeout_text(keychain));
-  GError* error = nullptr;
-  secret_password_store_finish(outcome.call->result, &error);
-  if (auto text = take_error(error, outcome, keychain)) return std::unexpected(*text);
-  return {};
+    if (auto at = utf8_error_at(password)) {
+      explicit_bzero(password.data(), password.size());
+      return done(std::unexpected("stored password is not valid UTF-8 at byte " +
+                                  std::to_string(*at)));
+    }
+    done(std::optional<std::string>(std::move(password)));
+  };
+  start_call(
+      keychain, key,
+      [](Call& call, GAsyncReadyCallback cb, gpointer d) {
+        secret_password_lookupv(&call.schema, call.attributes, call.cancellable, cb, d);
+      },
+      std::move(answer), [done, text = timeout_text(keychain)] { done(std::unexpected(text)); });
 }
 
-std::expected<void, std::string> remove(std::string_view key, const Keychain& keychain) {
-  if (auto bad = check_key(key)) return std::unexpected(*bad);
-  Outcome outcome = run(keychain, key, [](Call& call, GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
-    secret_password_clearv(&call.schema, call.attributes, c, cb, d);
-  });
-  if (!outcome.call->done) return std::unexpected(timeout_text(keychain));
-  GError* error = nullptr;
-  // FALSE without an error: there was no item, which is no failure.
-  secret_password_clear_finish(outcome.call->result, &error);
-  if (auto text = take_error(error, outcome, keychain)) return std::unexpected(*text);
-  return {};
+void set_async(std::string_view key, std::string_view password, const Keychain& keychain,
+               std::function<void(Written)> done) {
+  if (auto bad = check_key(key)) return done(std::unexpected(*bad));
+  auto start = [label = "Vardeko proxy password (" + std::string(key) + ")",
+                secret = std::string(password)](Call& call, GAsyncReadyCallback cb, gpointer d) {
+    SecretValue* value =
+        secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
+    secret_password_storev_binary(&call.schema, call.attributes, SECRET_COLLECTION_DEFAULT,
+                                  label.c_str(), value, call.cancellable, cb, d);
+    secret_value_unref(value);
+  };
+  auto answer = [done](GAsyncResult* result) {
+    GError* error = nullptr;
+    bool stored = secret_password_store_finish(result, &error) == TRUE;
+    done(store_outcome(stored, error ? std::optional(take_error(error)) : std::nullopt));
+  };
+  start_call(keychain, key, std::move(start), std::move(answer),
+             [done, text = timeout_text(keychain)] { done(std::unexpected(text)); });
+}
+
+void remove_async(std::string_view key, const Keychain& keychain,
+                  std::function<void(Written)> done) {
+  if (auto bad = check_key(key)) return done(std::unexpected(*bad));
+  auto answer = [done](GAsyncResult* result) {
+    GError* error = nullptr;
+    // FALSE without an error: there was no item, which is no failure.
+    secret_password_clear_finish(result, &error);
+    if (error != nullptr) return done(std::unexpected(take_error(error)));
+    done({});
+  };
+  start_call(
+      keychain, key,
+      [](Call& call, GAsyncReadyCallback cb, gpointer d) {
+        secret_password_clearv(&call.schema, call.attributes, call.cancellable, cb, d);
+      },
+      std::move(answer), [done, text = timeout_text(keychain)] { done(std::unexpected(text)); });
+}
+
+namespace {
+
+// The answer of an asynchronous call, waited for.
+template <typename T, typename Call>
+T wait_for(Call&& call) {
+  auto answer = std::make_shared<std::promise<T>>();
+  std::future<T> future = answer->get_future();
+  call([answer](T value) { answer->set_value(std::move(value)); });
+  return future.get();
+}
+
+}  // namespace
+
+Read get(std::string_view key, const Keychain& keychain) {
+  return wait_for<Read>([&](auto done) { get_async(key, keychain, std::move(done)); });
+}
+
+Written set(std::string_view key, std::string_view password, const Keychain& keychain) {
+  return wait_for<Written>([&](auto done) { set_async(key, password, keychain, std::move(done)); });
+}
+
+Written remove(std::string_view key, const Keychain& keychain) {
+  return wait_for<Written>([&](auto done) { remove_async(key, keychain, std::move(done)); });
 }
 
 }  // namespace vardeko_platform::secrets

@@ -4,12 +4,15 @@
 // application identifier followed by ".proxy"; the key is the item's
 // "account" attribute. Errors are the store's own messages.
 //
-// Each call waits for the store's answer on a private main context, at most
-// the keychain's time limit: a locked store may otherwise wait forever for an
-// unlock prompt. Safe from any thread; on the main thread the wait holds up
-// the user interface, as a synchronous keychain call would.
+// Every call is carried out by one keychain thread of its own, with
+// libsecret's asynchronous calls and a time limit: a locked store may
+// otherwise wait forever for an unlock prompt. The `*_async` calls return at
+// once and answer once, on the keychain thread; the others wait for that
+// answer and are for callers that may wait (tests, tools), never the main
+// thread or the actor.
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +26,19 @@ struct Keychain {
 
 // The application's keychain: "vn.vardeko.app.proxy", 10 s.
 Keychain app_keychain();
+
+using Read = std::expected<std::optional<std::string>, std::string>;
+using Written = std::expected<void, std::string>;
+
+void get_async(std::string_view key, const Keychain& keychain, std::function<void(Read)> done);
+void set_async(std::string_view key, std::string_view password, const Keychain& keychain,
+               std::function<void(Written)> done);
+void remove_async(std::string_view key, const Keychain& keychain,
+                  std::function<void(Written)> done);
+
+// How a finished store call is read: FALSE is a failure even when libsecret
+// gives no error with it.
+Written store_outcome(bool stored, std::optional<std::string> error);
 
 // The stored password, or none when there is no item for the key. A stored
 // value that is not UTF-8 is an error.

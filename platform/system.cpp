@@ -3,12 +3,16 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
+#include <gio/gio.h>
+
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <mutex>
 
 #include "platform/log.h"
+#include "platform/session_idle.h"
 
 namespace vardeko_platform {
 namespace {
@@ -34,6 +38,13 @@ IdleDisplay& idle_display() {
 }  // namespace
 
 std::uint64_t idle_seconds() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland != nullptr && *wayland != '\0') {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    auto seconds = session_idle_seconds(bus);
+    if (bus != nullptr) g_object_unref(bus);
+    return seconds.value_or(0);
+  }
   IdleDisplay& state = idle_display();
   std::lock_guard lock(state.mutex);
   if (state.display == nullptr) {
@@ -64,11 +75,40 @@ std::int32_t utc_offset_minutes() {
   return static_cast<std::int32_t>(minutes);
 }
 
-std::string user_agent() {
+std::optional<std::uint32_t> os_major_from(std::optional<std::string_view> version_text) {
+  if (!version_text) return std::nullopt;
+  gchar* valid = g_utf8_make_valid(version_text->data(), static_cast<gssize>(version_text->size()));
+  std::string text(valid);
+  g_free(valid);
+  // White space as GLib's UTF-8 reading knows it (Unicode White_Space).
+  auto space = [](const char* at) { return g_unichar_isspace(g_utf8_get_char(at)); };
+  const char* begin = text.c_str();
+  const char* end = begin + text.size();
+  while (begin < end && space(begin)) begin = g_utf8_next_char(begin);
+  while (end > begin) {
+    const char* last = g_utf8_find_prev_char(begin, end);
+    if (last == nullptr || !space(last)) break;
+    end = last;
+  }
+  std::string_view trimmed(begin, static_cast<std::size_t>(end - begin));
+  std::string_view major = trimmed.substr(0, trimmed.find('.'));
+  if (!major.empty() && major.front() == '+') major.remove_prefix(1);
+  if (major.empty()) return std::nullopt;
+  std::uint32_t value = 0;
+  auto [stop, error] = std::from_chars(major.data(), major.data() + major.size(), value);
+  if (error != std::errc{} || stop != major.data() + major.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::uint32_t> os_major() { return os_major_from(std::nullopt); }
+
+std::string user_agent_for(std::optional<std::uint32_t> major) {
   return "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
          "Version/" +
-         std::to_string(kFallbackOsMajor) + ".0 Safari/605.1.15";
+         std::to_string(major.value_or(kFallbackOsMajor)) + ".0 Safari/605.1.15";
 }
+
+std::string user_agent() { return user_agent_for(os_major()); }
 
 KeepAwake keep_awake() {
   log(LogLevel::Info, "keep-awake activity not needed on this system", {{"reason", kActivityReason}});

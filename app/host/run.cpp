@@ -3,6 +3,10 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
+#include <unistd.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +28,15 @@ struct ContextJob {
 
 void* context_thread(void* arg) {
   auto* job = static_cast<ContextJob*>(arg);
-  job->result = (*job->build)();
+  // An exception must not end the process from this thread: it is a context
+  // that could not be built, which ends the start with its own exit code.
+  try {
+    job->result = (*job->build)();
+  } catch (const std::exception& e) {
+    job->result = std::unexpected(std::string(e.what()));
+  } catch (...) {
+    job->result = std::unexpected(std::string("unknown exception"));
+  }
   return nullptr;
 }
 
@@ -46,6 +58,38 @@ std::expected<std::expected<AppContext, std::string>, std::string> on_context_th
 
 namespace {
 
+// The application whose state a lost display must still write.
+shell::Application* display_owner = nullptr;
+
+// The X display is gone (the session ended, the server died): the main loop
+// cannot go on, but the stop path can, since the actor's shutdown needs
+// nothing from the main thread. Xlib ends the process when this returns, so
+// it ends it itself, as the quit item would.
+int on_display_lost(Display*) {
+  static const char kLost[] = "display connection lost: stopping\n";
+  (void)!write(STDERR_FILENO, kLost, sizeof kLost - 1);
+  if (display_owner != nullptr) {
+    logging::log(logging::Level::Warn, "vardeko_lib::run", "display lost, stopping");
+    display_owner->exiting = true;
+    display_owner->exit_asked_at = std::chrono::steady_clock::now();
+    if (display_owner->actor) display_owner->actor->shutdown_blocking();
+  }
+  _exit(0);
+}
+
+// GTK installs its own handler when it opens the display, which ends the
+// process without the stop path; ours replaces it.
+void watch_display_loss(shell::Application& app) {
+#ifdef GDK_WINDOWING_X11
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;
+  display_owner = &app;
+  XSetIOErrorHandler(&on_display_lost);
+#else
+  (void)app;
+#endif
+}
+
 void on_activate(GApplication*, gpointer data) {
   auto& app = *static_cast<shell::Application*>(data);
   if (app.set_up) {
@@ -55,6 +99,7 @@ void on_activate(GApplication*, gpointer data) {
     return;
   }
   app.set_up = true;
+  watch_display_loss(app);
   if (auto done = setup::setup(app); !done) {
     std::string message = "Failed to setup app: " + done.error();
     if (logging::current() != nullptr) {
@@ -68,11 +113,12 @@ void on_activate(GApplication*, gpointer data) {
   }
 }
 
-// SIGINT and SIGTERM end the application the same way as its quit item.
+// SIGINT, SIGTERM and SIGHUP end the application the same way as its quit item.
 gboolean on_stop_signal(gpointer data) {
   static_cast<shell::Application*>(data)->request_exit(0);
   return G_SOURCE_CONTINUE;
 }
+
 
 }  // namespace
 
@@ -118,6 +164,7 @@ int run(int argc, char** argv) {
   shell::menu::set_click_sink(app.get());
   guint stop_int = g_unix_signal_add(SIGINT, &on_stop_signal, app.get());
   guint stop_term = g_unix_signal_add(SIGTERM, &on_stop_signal, app.get());
+  guint stop_hup = g_unix_signal_add(SIGHUP, &on_stop_signal, app.get());
 
   // GTK refuses arguments it does not know, "--autostart" among them; they
   // were read above.
@@ -126,7 +173,16 @@ int run(int argc, char** argv) {
   if (app->exiting) status = app->exit_code;
   g_source_remove(stop_int);
   g_source_remove(stop_term);
-  app->shut_down();
+  g_source_remove(stop_hup);
+  // The process ends within the stop path's 3 s whatever still runs (a
+  // probe, a keychain or notification call, an export): work that has not
+  // ended by then is left, not waited for.
+  if (!app->shut_down(app->stop_deadline())) {
+    logging::log(logging::Level::Warn, "vardeko_lib::run", "work still running at exit, left");
+    display_owner = nullptr;
+    _exit(status);
+  }
+  display_owner = nullptr;
   return status;
 }
 

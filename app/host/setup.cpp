@@ -5,6 +5,7 @@
 #include "app/host/logging/init.h"
 #include "app/host/logging/logger.h"
 #include "app/host/shell/application.h"
+#include "app/host/shell/ipc_script.h"
 #include "app/host/shell/ipc_transport.h"
 #include "core/app/core.h"
 #include "core/infra/json_store.h"
@@ -95,15 +96,19 @@ std::expected<void, std::string> setup(shell::Application& a) {
   a.view_shell = std::make_unique<webview::GtkViewShell>(webview::GtkShellHooks{
       .account_layer = [&a] { return a.window ? a.window->account_layer() : nullptr; },
       .attach_ipc =
-          [&a](WebKitWebView* view, const std::string& label) {
-            return shell::attach_ipc(view, label, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, a.router,
-                                     a.main);
+          [&a](WebKitWebView* view, const std::string& label) -> webview::Outcome {
+            shell::attach_page_ipc(view, label, a.router, a.main);
+            return {};
           },
+      .frame_bootstrap = std::string(shell::ipc_frame_bootstrap()),
       .add_capability =
           [authority = a.context.permissions](permissions::Capability capability) {
             return authority->add(std::move(capability));
           },
       .read_secret = [](const std::string& key) { return vardeko_platform::secrets::get(key); },
+      .window_shortcuts = [](std::function<void()> reload) {
+        return shell::menu::gtk_window_shortcuts(std::move(reload));
+      },
       .open_outside = [&a](const std::string& url) { return a.opener.open(url); },
       .downloads_folder =
           [&a]() -> std::optional<std::filesystem::path> {

@@ -160,6 +160,15 @@ Result set_proxy(State& state, const cmd::SetProxy& c) {
   return step;
 }
 
+// The account must not claim a password the keychain does not hold: the web
+// view and the probe would sign in to the proxy with an empty one.
+Result password_not_stored(State& state, const AccountId& id) {
+  Account* a = state.find(id);
+  if (!a || !a->proxy || !a->proxy->has_password) return app::Step<Evt>{};
+  a->proxy->has_password = false;
+  return app::Step<Evt>::changed(evt::Updated{id, false});
+}
+
 Result reorder_accounts(State& state, const cmd::Reorder& c) {
   std::vector<AccountId> before;
   before.reserve(state.accounts.size());
@@ -283,6 +292,7 @@ std::expected<app::Step<Evt>, kernel::AppError> handle(State& state, const Cmd& 
             return purge_where(state, [&](const Account& a) { return expired(a, ctx.now); });
           },
           [&](const cmd::ProfilesRemoved& c) { return profiles_removed(state, c.profiles); },
+          [&](const cmd::PasswordNotStored& c) { return password_not_stored(state, c.id); },
       },
       command);
 }

@@ -71,6 +71,40 @@ TEST(AccountsThroughCore, PasswordGoesToTheKeychainOnly) {
   EXPECT_TRUE(again.effects.empty());
 }
 
+TEST(AccountsThroughCore, FailedKeychainStoreClearsThePasswordFlag) {
+  auto core = core_with({account("a"), account("b")});
+  for (const char* id : {"a", "b"})
+    core.handle(Cmd{cmd::SetProxy{AccountId(id), ProxyInput{ProxyKind::Http, "h", 8080, "u", "pw"}}},
+                T0);
+  const AppError keychain(ErrorCode::StorageFailed, "keychain");
+
+  // A failed delete names no account: nothing but the notice.
+  auto deleted = core.handle(app::EffectResult{app::result::PersistFailed{keychain}}, T0);
+  EXPECT_FALSE(deleted.persist);
+  EXPECT_EQ(app::testing::ui_names(deleted).size(), 1u);
+  EXPECT_TRUE(core.accounts.find(AccountId("a"))->proxy->has_password);
+
+  // A failed store: the account no longer claims a password, the change is
+  // saved and shown, and the user still gets the storage error.
+  auto stored = core.handle(
+      app::EffectResult{app::result::PersistFailed{keychain, AccountId("a")}}, T0);
+  EXPECT_FALSE(stored.error);
+  EXPECT_TRUE(stored.persist);
+  EXPECT_FALSE(core.accounts.find(AccountId("a"))->proxy->has_password);
+  EXPECT_TRUE(core.accounts.find(AccountId("b"))->proxy->has_password);
+  const auto names = app::testing::ui_names(stored);
+  EXPECT_NE(std::find(names.begin(), names.end(), "notice@" + std::to_string(core.rev)),
+            names.end());
+
+  // Again, or for an account that is gone: nothing changes but the notice.
+  for (const char* id : {"a", "gone"}) {
+    auto again = core.handle(
+        app::EffectResult{app::result::PersistFailed{keychain, AccountId(id)}}, T0);
+    EXPECT_FALSE(again.persist) << id;
+    EXPECT_FALSE(again.error) << id;
+  }
+}
+
 TEST(AccountsThroughCore, TickPurgesAtExactlyThirtyDays) {
   auto core = core_with({account("a", "An", 1), account("b", "Bình", 2)});
   core.handle(Cmd{cmd::Trash{AccountId("a")}}, T0);

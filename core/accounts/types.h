@@ -120,11 +120,13 @@ struct Purge { AccountId id; friend bool operator==(const Purge&, const Purge&) 
 struct EmptyTrash { friend bool operator==(const EmptyTrash&, const EmptyTrash&) = default; };
 struct PurgeExpired { friend bool operator==(const PurgeExpired&, const PurgeExpired&) = default; };
 struct ProfilesRemoved { std::vector<ProfileId> profiles; friend bool operator==(const ProfilesRemoved&, const ProfilesRemoved&) = default; };
+// The keychain did not take the account's proxy password.
+struct PasswordNotStored { AccountId id; friend bool operator==(const PasswordNotStored&, const PasswordNotStored&) = default; };
 }  // namespace cmd
 
 using Cmd = std::variant<cmd::Create, cmd::Rename, cmd::Update, cmd::SetProxy, cmd::Reorder,
                          cmd::Trash, cmd::Restore, cmd::Purge, cmd::EmptyTrash,
-                         cmd::PurgeExpired, cmd::ProfilesRemoved>;
+                         cmd::PurgeExpired, cmd::ProfilesRemoved, cmd::PasswordNotStored>;
 
 namespace evt {
 struct Created { AccountId id; friend bool operator==(const Created&, const Created&) = default; };

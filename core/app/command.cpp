@@ -14,9 +14,9 @@ std::string_view variant_name(const V& v, const std::array<std::string_view, N>&
 
 constexpr std::array<std::string_view, 7> kMenu = {
     "ActivateIndex", "Open", "ReloadActive", "Zoom", "ToggleSidebar", "Lock", "TogglePause"};
-constexpr std::array<std::string_view, 11> kAccounts = {
-    "Create", "Rename",  "Update", "SetProxy",   "Reorder",        "Trash",
-    "Restore", "Purge", "EmptyTrash", "PurgeExpired", "ProfilesRemoved"};
+constexpr std::array<std::string_view, 12> kAccounts = {
+    "Create",  "Rename", "Update",     "SetProxy",     "Reorder",         "Trash",
+    "Restore", "Purge",  "EmptyTrash", "PurgeExpired", "ProfilesRemoved", "PasswordNotStored"};
 constexpr std::array<std::string_view, 13> kSessions = {
     "Activate", "ShowHome", "Reload",  "SetViewport", "Cover",        "Find",      "Detach",
     "Attach",   "Created",  "Failed", "LoadStarted", "LoadFinished", "Terminated"};

@@ -180,6 +180,8 @@ void Core::route(EffectResult result, const Ctx& ctx, Turn& turn) {
                    apply(security::Cmd{security::cmd::Authenticated{r.success}});
                  },
                  [&](result::PersistFailed& r) {
+                   if (r.account)
+                     apply(accounts::Cmd{accounts::cmd::PasswordNotStored{std::move(*r.account)}});
                    turn.notices.push_back(notice::Error{std::move(r.error)});
                  },
                  [&](result::ShortcutFailed& r) {

@@ -130,7 +130,8 @@ namespace result {
 struct WebviewCreated { AccountId id; friend bool operator==(const WebviewCreated&, const WebviewCreated&) = default; };
 struct WebviewFailed { AccountId id; AppError error; friend bool operator==(const WebviewFailed&, const WebviewFailed&) = default; };
 struct ProfilesRemoved { std::vector<ProfileId> profiles; friend bool operator==(const ProfilesRemoved&, const ProfilesRemoved&) = default; };
-struct PersistFailed { AppError error; friend bool operator==(const PersistFailed&, const PersistFailed&) = default; };
+// `account`: set when the keychain did not store that account's proxy password.
+struct PersistFailed { AppError error; std::optional<AccountId> account{}; friend bool operator==(const PersistFailed&, const PersistFailed&) = default; };
 struct ProxyProbed { AccountId id; ProbeResult result; friend bool operator==(const ProxyProbed&, const ProxyProbed&) = default; };
 struct Authenticated { bool success = false; friend bool operator==(const Authenticated&, const Authenticated&) = default; };
 struct ShortcutFailed { AppError error; friend bool operator==(const ShortcutFailed&, const ShortcutFailed&) = default; };

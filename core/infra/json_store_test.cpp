@@ -296,9 +296,10 @@ TEST_F(JsonStoreTest, SaveKilledAtAnyMomentLeavesAWholeState) {
   // One save with its two syncs takes a few milliseconds here.
   std::uniform_int_distribution<int> delay_us(0, 25000);
   std::uint32_t seen = 0;
+  // At least 40 kills however slow a loaded machine is; beyond that, as many as 3 s allow.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   int kills = 0;
-  while (kills < 300 && std::chrono::steady_clock::now() < deadline) {
+  while (kills < 300 && (kills < 40 || std::chrono::steady_clock::now() < deadline)) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -325,7 +326,6 @@ TEST_F(JsonStoreTest, SaveKilledAtAnyMomentLeavesAWholeState) {
     seen = n;
   }
   EXPECT_TRUE(set_aside(dir).empty());
-  EXPECT_GT(kills, 20);
   EXPECT_GT(seen, 0u) << kills << " kills";
 }
 

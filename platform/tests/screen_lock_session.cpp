@@ -113,7 +113,7 @@ TEST_F(ScreenLock, LockAndSleepCallBackAndUnlockAndWakeDoNot) {
   LogCapture logs;
   // The watch outlives the test: its callback owns what it touches.
   auto calls = std::make_shared<int>(0);
-  watch_screen_lock(bus_, bus_, [calls] { ++*calls; });
+  watch_screen_lock(bus_, bus_, [calls] { ++*calls; }, std::chrono::milliseconds(400));
   ASSERT_TRUE(run_until([&] { return lookups == 1; }));
   testing::run_for(std::chrono::milliseconds(100));  // the answer subscribes to Lock
   sync_watcher();
@@ -129,8 +129,20 @@ TEST_F(ScreenLock, LockAndSleepCallBackAndUnlockAndWakeDoNot) {
        g_variant_new("(b)", TRUE));
   emit("/org/freedesktop/login1/session/_32", "org.freedesktop.login1.Session", "Lock", nullptr);
   emit(kSessionPath, "org.freedesktop.login1.Session", "Lock", nullptr);
-  // Signals from one sender arrive in order: once the last one has called
-  // back, every earlier one has been seen.
+  // Signals from one sender arrive in order: once the sleep has called back,
+  // every earlier one has been seen. The lock told three times (two screen
+  // savers and login1) calls back once; the sleep once.
+  ASSERT_TRUE(run_until([&] { return *calls >= 2; }));
+  testing::run_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(*calls, 2);
+
+  // Unlocked, then locked again at once: a new lock.
+  emit(kSessionPath, "org.freedesktop.login1.Session", "Unlock", nullptr);
+  emit(kSessionPath, "org.freedesktop.login1.Session", "Lock", nullptr);
+  ASSERT_TRUE(run_until([&] { return *calls >= 3; }));
+  // After the window, a lock signal without an unlock seen is a new lock too.
+  testing::run_for(std::chrono::milliseconds(500));
+  emit("/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "ActiveChanged", g_variant_new("(b)", TRUE));
   ASSERT_TRUE(run_until([&] { return *calls >= 4; }));
   testing::run_for(std::chrono::milliseconds(100));
   EXPECT_EQ(*calls, 4);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <string_view>
 #include <vector>
 
@@ -61,6 +62,19 @@ TEST_F(Keyring, StoresReplacesReadsAndDeletes) {
   ASSERT_TRUE(gone) << gone.error();
   EXPECT_FALSE(gone->has_value());
   EXPECT_TRUE(secrets::remove(key, keychain_));
+}
+
+TEST_F(Keyring, AReadAskedForAfterAWriteSeesIt) {
+  // Neither call waits for the other; the keychain takes them in order.
+  std::promise<secrets::Read> read;
+  for (const char* password : {"one", "two", "three"})
+    secrets::set_async("ordered", password, keychain_, [](secrets::Written) {});
+  secrets::get_async("ordered", keychain_, [&](secrets::Read r) { read.set_value(std::move(r)); });
+  auto answer = read.get_future();
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  secrets::Read got = answer.get();
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(got->value_or("<absent>"), "three");
 }
 
 TEST_F(Keyring, EmptyPasswordIsStoredNotDeleted) {
@@ -135,6 +149,16 @@ TEST(SilentKeyring, GivesUpAfterTheTimeLimit) {
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error(), "keychain did not answer within 300 ms");
   EXPECT_LT(elapsed, std::chrono::seconds(10));
+
+  // The asynchronous calls return at once and answer later, on the
+  // keychain's thread, with the same time-out.
+  std::promise<secrets::Read> answered;
+  auto asked = std::chrono::steady_clock::now();
+  secrets::get_async("k", keychain, [&](secrets::Read r) { answered.set_value(std::move(r)); });
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(100));
+  auto later = answered.get_future();
+  ASSERT_EQ(later.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(later.get(), secrets::Read(std::unexpected("keychain did not answer within 300 ms")));
 
   while (g_main_context_iteration(nullptr, FALSE)) {
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "app/host/run.h"
 
 namespace vardeko_lib {
@@ -53,6 +55,16 @@ TEST(AppContext, BuiltOnAThreadWithALargeStack) {
   auto context = run::on_context_thread(big_frame);
   ASSERT_TRUE(context);
   EXPECT_TRUE(*context);
+}
+
+TEST(AppContext, AnExceptionWhileBuildingIsAFailedContextNotACrash) {
+  auto throwing = []() -> std::expected<AppContext, std::string> {
+    throw std::runtime_error("bad icon");
+  };
+  auto context = run::on_context_thread(throwing);
+  ASSERT_TRUE(context) << "the thread itself ran";
+  ASSERT_FALSE(*context);
+  EXPECT_EQ(context->error(), "bad icon");
 }
 
 }  // namespace

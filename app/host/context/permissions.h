@@ -45,7 +45,8 @@ class Authority {
   Authority(Authority&& other) noexcept;
   Authority& operator=(Authority&&) = delete;
 
-  // page_address: the calling web view's current main-frame address.
+  // page_address: the address of the calling frame, as the engine has it (the
+  // front end's: its web view's main frame).
   bool allows(std::string_view command, std::string_view webview_label,
               std::string_view page_address) const;
 

@@ -2,7 +2,7 @@
 // Origin patterns of the permission table, and the small address splitting
 // they need.
 //
-// The addresses judged here come from the web view's own main-frame address,
+// The addresses judged here are the engine's own address of the calling frame,
 // already in its canonical form; anything that does not split cleanly (a
 // missing "://", white space, a backslash, control characters) matches nothing.
 #include <optional>

@@ -20,21 +20,27 @@ class Notifier {
  public:
   virtual ~Notifier() = default;
   using Extras = std::map<std::string, std::string>;
-  virtual Outcome post(const std::string& title, const std::string& body, const Extras& extras) = 0;
+  // Returns at once; `done` gets the outcome once, on any thread.
+  virtual void post(const std::string& title, const std::string& body, const Extras& extras,
+                    std::function<void(Outcome)> done) = 0;
   // Called with the action ("tap" for a click on the notification itself)
   // and the notification's extras.
   virtual Outcome listen(std::function<void(const std::string& action, const Extras&)> on_action) = 0;
 };
 
-// Proxy passwords in the keychain, one per key (the account id).
+// Proxy passwords in the keychain, one per key (the account id). A keychain
+// may be locked or slow: every call returns at once and answers once, on a
+// thread of the keychain's choice.
 class Secrets {
  public:
   virtual ~Secrets() = default;
-  virtual Outcome set(const std::string& key, const std::string& password) = 0;
   // None when there is no item under the key.
-  virtual std::expected<std::optional<std::string>, std::string> get(const std::string& key) = 0;
+  using Read = std::expected<std::optional<std::string>, std::string>;
+  virtual void set(const std::string& key, const std::string& password,
+                   std::function<void(Outcome)> done) = 0;
+  virtual void get(const std::string& key, std::function<void(Read)> done) = 0;
   // A missing item is no error.
-  virtual Outcome remove(const std::string& key) = 0;
+  virtual void remove(const std::string& key, std::function<void(Outcome)> done) = 0;
 };
 
 // The device owner's authentication; the answer comes once, on any thread.
@@ -93,13 +99,15 @@ class LaunchAtLogin {
   virtual std::expected<bool, std::string> is_enabled() = 0;
 };
 
-// The global shortcut. Main thread only; the handler runs there too.
+// The global shortcut. Main thread only; the handler runs there too. A
+// registration may need the desktop's answer (and the user's, in a dialog):
+// its outcome comes later, once, on the main thread.
 class GlobalShortcuts {
  public:
   virtual ~GlobalShortcuts() = default;
   virtual Outcome unregister_all() = 0;
-  virtual Outcome register_shortcut(const std::string& accelerator,
-                                    std::function<void()> on_press) = 0;
+  virtual void register_shortcut(const std::string& accelerator, std::function<void()> on_press,
+                                 std::function<void(Outcome)> done) = 0;
 };
 
 // What Boot and Tick carry from the system.

@@ -13,31 +13,54 @@ void name_thread(const char* name) { pthread_setname_np(pthread_self(), name); }
 ThreadRuntime::ThreadRuntime(std::size_t workers, std::size_t max_blocking)
     : max_blocking_(max_blocking) {
   std::lock_guard lock(mutex_);
-  for (std::size_t i = 0; i < workers; ++i)
-    threads_.emplace_back([this] {
-      name_thread("vardeko-task");
-      work(tasks_);
-    });
-  threads_.emplace_back([this] {
-    name_thread("vardeko-timer");
-    time();
+  for (std::size_t i = 0; i < workers; ++i) start_thread("vardeko-task", [this] { work(tasks_); });
+  start_thread("vardeko-timer", [this] { time(); });
+}
+
+// Under the mutex.
+void ThreadRuntime::start_thread(const char* name, std::function<void()> body) {
+  ++running_;
+  threads_.emplace_back([this, name, body = std::move(body)] {
+    name_thread(name);
+    body();
+    std::lock_guard lock(mutex_);
+    --running_;
+    ended_.notify_all();
   });
 }
 
-ThreadRuntime::~ThreadRuntime() {
+ThreadRuntime::~ThreadRuntime() { stop(std::chrono::steady_clock::time_point::max()); }
+
+bool ThreadRuntime::stop(std::chrono::steady_clock::time_point deadline) {
   std::vector<std::thread> threads;
+  bool all_ended = false;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (stopped_) return true;
     stopping_ = true;
     tasks_.jobs.clear();
     blocking_.jobs.clear();
     timers_.clear();
+    tasks_.ready.notify_all();
+    blocking_.ready.notify_all();
+    timer_changed_.notify_all();
+    auto ended = [this] { return running_ == 0; };
+    if (deadline == std::chrono::steady_clock::time_point::max()) {
+      ended_.wait(lock, ended);
+      all_ended = true;
+    } else {
+      all_ended = ended_.wait_until(lock, deadline, ended);
+    }
     threads.swap(threads_);
+    stopped_ = all_ended;
   }
-  tasks_.ready.notify_all();
-  blocking_.ready.notify_all();
-  timer_changed_.notify_all();
-  for (auto& thread : threads) thread.join();
+  for (auto& thread : threads) {
+    if (all_ended)
+      thread.join();
+    else
+      thread.detach();
+  }
+  return all_ended;
 }
 
 bool ThreadRuntime::spawn(std::function<void()> task) {
@@ -69,10 +92,7 @@ bool ThreadRuntime::spawn_blocking(std::function<void()> job) {
     // waits for the next free thread.
     if (blocking_.idle < blocking_.jobs.size() && blocking_threads_ < max_blocking_) {
       ++blocking_threads_;
-      threads_.emplace_back([this] {
-        name_thread("vardeko-block");
-        work(blocking_);
-      });
+      start_thread("vardeko-block", [this] { work(blocking_); });
     }
   }
   blocking_.ready.notify_one();

@@ -22,6 +22,12 @@ class ThreadRuntime final : public Runtime {
   // Stops: tasks, timers and jobs not yet started are dropped; running ones
   // finish first.
   ~ThreadRuntime() override;
+
+  // Stops as the destructor does, but waits for running work only until the
+  // deadline. False when some is still running then: its threads are let go,
+  // and the caller must end the process without destroying anything that
+  // work may still use.
+  bool stop(std::chrono::steady_clock::time_point deadline);
   ThreadRuntime(const ThreadRuntime&) = delete;
   ThreadRuntime& operator=(const ThreadRuntime&) = delete;
 
@@ -39,6 +45,8 @@ class ThreadRuntime final : public Runtime {
 
   void work(Queue& queue);
   void time();
+  // Starts a thread that counts itself out in `running_` when it ends.
+  void start_thread(const char* name, std::function<void()> body);
 
   std::mutex mutex_;
   bool stopping_ = false;
@@ -49,6 +57,9 @@ class ThreadRuntime final : public Runtime {
   std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> timers_;
   std::condition_variable timer_changed_;
   std::vector<std::thread> threads_;
+  std::size_t running_ = 0;  // threads that have not ended yet
+  std::condition_variable ended_;
+  bool stopped_ = false;
 };
 
 }  // namespace vardeko_lib::desktop

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,13 @@ using vardeko_core::kernel::Rect;
 class WebviewHost {
  public:
   virtual ~WebviewHost() = default;
+  // The keychain's answer for the account's proxy password.
+  using ProxyPassword = std::expected<std::optional<std::string>, std::string>;
   // The web view reports its page's title, load and crashes through the inbox.
-  virtual std::expected<void, AppError> create(const WebviewSpec& spec, actor::Inbox inbox) = 0;
+  // `password` was read beforehand, off the main thread (none is needed
+  // when the account's proxy has no password).
+  virtual std::expected<void, AppError> create(const WebviewSpec& spec, actor::Inbox inbox,
+                                               ProxyPassword password) = 0;
   virtual void show(const AccountId& id) = 0;
   virtual void hide(const AccountId& id) = 0;
   virtual void destroy(const AccountId& id) = 0;

@@ -25,9 +25,10 @@ void post_result(const actor::Inbox& inbox, app::EffectResult result) {
 }
 
 void create_webview(const desktop::App& app, const actor::Inbox& inbox,
-                    const std::shared_ptr<const app::WebviewSpec>& spec) {
+                    const std::shared_ptr<const app::WebviewSpec>& spec,
+                    desktop::WebviewHost::ProxyPassword password) {
   auto id = spec->account;
-  auto created = app.webviews->create(*spec, inbox);
+  auto created = app.webviews->create(*spec, inbox, std::move(password));
   if (created) {
     post_result(inbox, result::WebviewCreated{std::move(id)});
     return;
@@ -65,14 +66,22 @@ void remove_next(std::shared_ptr<Removal> removal) {
 }  // namespace
 
 EffectRunner::EffectRunner(desktop::App app, actor::Inbox inbox, bool state_was_read)
-    : app_(app), inbox_(std::move(inbox)), state_was_read_(state_was_read) {}
+    : app_(app),
+      inbox_(std::move(inbox)),
+      state_was_read_(state_was_read),
+      // Copies, not the runner: a reserved place may be filled after it is gone.
+      main_order_([main = app.main, inbox = inbox_](MainOrder::Work work, MainOrder::Work on_lost) {
+        auto posted = main->post(std::move(work));
+        if (posted) return;
+        logging::log(logging::Level::Error, kTarget, kMainLost, {{"error", posted.error()}});
+        post_result(inbox,
+                    result::PersistFailed{AppError(ErrorCode::Internal, std::string(kMainLost))});
+        if (on_lost) on_lost();
+      }) {}
 
-void EffectRunner::on_main(std::function<void()> work, std::function<void()> on_lost) {
-  auto posted = app_.main->post(std::move(work));
-  if (posted) return;
-  logging::log(logging::Level::Error, kTarget, kMainLost, {{"error", posted.error()}});
-  post_result(inbox_, result::PersistFailed{AppError(ErrorCode::Internal, std::string(kMainLost))});
-  if (on_lost) on_lost();
+void EffectRunner::on_main(std::function<void()> work, Scope scope,
+                           std::function<void()> on_lost) {
+  main_order_.post(std::move(work), std::move(on_lost), std::move(scope));
 }
 
 void EffectRunner::run(app::Effect effect) {
@@ -83,35 +92,54 @@ void EffectRunner::run(app::Effect effect) {
             auto spec = std::move(e.spec);
             // Without the main thread the session would wait in Creating for
             // good: tell the core that this creation failed too.
-            on_main([app, inbox = inbox_, spec] { create_webview(app, inbox, spec); },
-                    [this, spec] {
-                      post_result(inbox_, result::WebviewFailed{
-                                              spec->account,
-                                              AppError(ErrorCode::WebviewFailed, std::string(kMainLost))});
-                    });
+            auto build = [fill = main_order_.reserve(spec->account.str()), app, inbox = inbox_,
+                          spec](desktop::WebviewHost::ProxyPassword password) {
+              fill(
+                  [app, inbox, spec, password = std::move(password)]() mutable {
+                    create_webview(app, inbox, spec, std::move(password));
+                  },
+                  [inbox, spec] {
+                    post_result(inbox, result::WebviewFailed{
+                                           spec->account,
+                                           AppError(ErrorCode::WebviewFailed, std::string(kMainLost))});
+                  });
+            };
+            // A proxy password is read first: a locked keychain must hold up
+            // neither the main thread nor this task. Main-thread work of
+            // later effects waits behind this creation.
+            if (spec->proxy && spec->proxy->has_password)
+              app.system->read_proxy_password(spec->account, std::move(build));
+            else
+              build(std::optional<std::string>{});
           },
-          [&](effect::ShowWebview& e) { on_main([app, id = std::move(e.id)] { app.webviews->show(id); }); },
-          [&](effect::HideWebview& e) { on_main([app, id = std::move(e.id)] { app.webviews->hide(id); }); },
+          [&](effect::ShowWebview& e) {
+            on_main([app, id = e.id] { app.webviews->show(id); }, Scope::account_view(e.id.str()));
+          },
+          [&](effect::HideWebview& e) {
+            on_main([app, id = e.id] { app.webviews->hide(id); }, Scope::account_view(e.id.str()));
+          },
           [&](effect::DestroyWebview& e) {
-            on_main([app, id = std::move(e.id)] { app.webviews->destroy(id); });
+            on_main([app, id = e.id] { app.webviews->destroy(id); }, Scope::account_view(e.id.str()));
           },
           [&](effect::ReloadWebview& e) {
-            on_main([app, id = std::move(e.id)] { app.webviews->reload(id); });
+            on_main([app, id = e.id] { app.webviews->reload(id); }, Scope::account_view(e.id.str()));
           },
           [&](effect::FocusWebview& e) {
-            on_main([app, id = std::move(e.id)] { app.webviews->focus_window(id); });
+            on_main([app, id = e.id] { app.webviews->focus_window(id); },
+                    Scope::account_view(e.id.str()));
           },
-          [&](effect::FocusShell&) { on_main([app] { app.windows->focus_shell(); }); },
+          [&](effect::FocusShell&) { on_main([app] { app.windows->focus_shell(); }, Scope::all_views()); },
           [&](effect::SetWebviewBounds& e) {
-            on_main([app, rect = e.rect] { app.webviews->set_bounds(rect); });
+            on_main([app, rect = e.rect] { app.webviews->set_bounds(rect); }, Scope::all_views());
           },
           [&](effect::SetWebviewZoom& e) {
-            on_main([app, id = std::move(e.id), zoom = e.zoom] { app.webviews->set_zoom(id, zoom); });
+            on_main([app, id = e.id, zoom = e.zoom] { app.webviews->set_zoom(id, zoom); },
+                    Scope::account_view(e.id.str()));
           },
           [&](effect::FindInWebview& e) {
-            on_main([app, id = std::move(e.id), query = std::move(e.query), backwards = e.backwards] {
-              app.webviews->find(id, query, backwards);
-            });
+            on_main([app, id = e.id, query = std::move(e.query),
+                     backwards = e.backwards] { app.webviews->find(id, query, backwards); },
+                    Scope::account_view(e.id.str()));
           },
           [&](effect::OpenInBrowser& e) { run_system(std::move(e)); },
           [&](effect::RemoveProfile& e) { run_system(std::move(e)); },
@@ -156,15 +184,17 @@ void EffectRunner::run_system(app::Effect effect) {
           },
           [&](effect::RemoveProfile& e) {
             // Started from the main thread's queue, so the removal begins only
-            // after the main-thread work posted before it (the account's
+            // after the web-view work posted before it (the account's
             // DestroyWebview) has run.
-            on_main([app, inbox, profile = e.profile] {
-              app.runtime->spawn([app, inbox, profile] {
-                remove(app, {profile}, [inbox](std::vector<ProfileId> removed) {
-                  post_result(inbox, result::ProfilesRemoved{std::move(removed)});
-                });
-              });
-            });
+            on_main(
+                [app, inbox, profile = e.profile] {
+                  app.runtime->spawn([app, inbox, profile] {
+                    remove(app, {profile}, [inbox](std::vector<ProfileId> removed) {
+                      post_result(inbox, result::ProfilesRemoved{std::move(removed)});
+                    });
+                  });
+                },
+                Scope::all_views());
           },
           [&](effect::PurgeDataStores& e) {
             app.runtime->spawn([app, inbox, queued = std::move(e.queued),
@@ -175,15 +205,19 @@ void EffectRunner::run_system(app::Effect effect) {
           [&](effect::StoreSecret& e) { app.system->store_secret(e.id, e.password, inbox); },
           [&](effect::ProbeProxy& e) { app.system->probe_proxy(e.id, e.proxy, inbox); },
           [&](effect::Notify& e) { app.system->notify(e.account, e.name, e.title, e.body, e.tag); },
-          [&](effect::SetBadge& e) { on_main([app, count = e.count] { app.windows->set_badge(count); }); },
+          [&](effect::SetBadge& e) {
+            on_main([app, count = e.count] { app.windows->set_badge(count); }, Scope::nothing());
+          },
           [&](effect::UpdateTray& e) {
-            on_main([app, view = std::move(e.view)] { app.tray->update(view); });
+            on_main([app, view = std::move(e.view)] { app.tray->update(view); }, Scope::nothing());
           },
           [&](effect::SetAutostart& e) { app.system->set_autostart(e.launch_at_login); },
           [&](effect::SetGlobalShortcut& e) {
-            on_main([app, inbox, shortcut = std::move(e.shortcut)] {
-              app.system->set_global_shortcut(shortcut, inbox);
-            });
+            on_main(
+                [app, inbox, shortcut = std::move(e.shortcut)] {
+                  app.system->set_global_shortcut(shortcut, inbox);
+                },
+                Scope::nothing());
           },
           [&](effect::Authenticate&) {
             app.windows->reveal();

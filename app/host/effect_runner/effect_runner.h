@@ -11,6 +11,7 @@
 
 #include "app/host/actor/inbox.h"
 #include "app/host/desktop/app.h"
+#include "app/host/effect_runner/main_order.h"
 #include "core/app/effect.h"
 
 namespace vardeko_lib::effect_runner {
@@ -30,13 +31,15 @@ class EffectRunner {
 
  private:
   void run_system(vardeko_core::app::Effect effect);
-  // Posts work to the main thread. When the main loop is gone: ERROR "main
-  // thread unavailable", PersistFailed to the core, then `on_lost`, if any.
-  void on_main(std::function<void()> work, std::function<void()> on_lost = {});
+  // Posts work to the main thread, behind earlier work on the same web views
+  // (see MainOrder). When the main loop is gone: ERROR "main thread
+  // unavailable", PersistFailed to the core, then `on_lost`, if any.
+  void on_main(std::function<void()> work, Scope scope, std::function<void()> on_lost = {});
 
   desktop::App app_;
   actor::Inbox inbox_;
   bool state_was_read_;
+  MainOrder main_order_;
 };
 
 // Posts Tick with the system's fresh idle time and UTC offset at `at`

@@ -107,6 +107,52 @@ TEST_F(EffectRunnerTest, WebViewWorkWaitsForTheMainThreadAndKeepsItsOrder) {
   EXPECT_EQ(inbox.names(), Lines{"EffectResult::WebviewCreated"});
 }
 
+TEST_F(EffectRunnerTest, ProxyPasswordIsReadBeforeTheMainThreadAndWorkOnItsViewWaitsForIt) {
+  EffectRunner runner(app, inbox.inbox());
+  auto with_password = std::make_shared<app::WebviewSpec>(*spec("a1"));
+  with_password->proxy = vardeko_core::accounts::Proxy{.host = "h", .port = 1, .has_password = true};
+  desktop.secrets["a1"] = "pw";
+  desktop.hold_secret_reads = true;
+  runner.run(effect::CreateWebview{with_password});
+  runner.run(effect::DestroyWebview{AccountId("a1")});
+  runner.run(effect::CreateWebview{spec("a2")});
+  runner.run(effect::SetWebviewBounds{{0, 0, 10, 10}});
+  runner.run(effect::ShowWebview{AccountId("a2")});
+  runner.run(effect::SetBadge{2});
+  settle();
+  // Another account's view and what touches no view go on; what touches the
+  // waiting view, or every view, waits for it.
+  EXPECT_EQ(desktop.calls(), (Lines{"main: create a2", "main: set_badge 2"}));
+
+  ASSERT_EQ(desktop.held_secret_reads.size(), 1u);
+  desktop.clear();
+  desktop.held_secret_reads[0]();  // the keychain answers, on its own thread
+  settle();
+  EXPECT_EQ(desktop.calls(), (Lines{"caller: secret_get a1", "main: create a1 password=pw",
+                                    "main: destroy a1", "main: set_bounds 0,0,10,10",
+                                    "main: show a2"}));
+
+  // A keychain error fails the creation on the main thread, as before.
+  desktop.clear();
+  desktop.fails["secret_get"] = "keyring locked";
+  runner.run(effect::CreateWebview{with_password});
+  settle();
+  EXPECT_EQ(desktop.calls_of("create"), Lines{"main: create a1 password error=keyring locked"});
+
+  // An answer that comes after the runner has gone (at exit) is dropped.
+  desktop.clear();
+  desktop.fails.clear();
+  desktop.held_secret_reads.clear();
+  desktop.hold_secret_reads = true;
+  auto gone = std::make_unique<EffectRunner>(app, inbox.inbox());
+  gone->run(effect::CreateWebview{with_password});
+  gone.reset();
+  ASSERT_EQ(desktop.held_secret_reads.size(), 1u);
+  desktop.held_secret_reads[0]();
+  settle();
+  EXPECT_TRUE(desktop.calls_of("create").empty());
+}
+
 TEST_F(EffectRunnerTest, FailedCreationIsLoggedAndReported) {
   fakes::LogCapture logs;
   desktop.create_fails.emplace("a1", AppError(ErrorCode::WebviewFailed, "no web process"));

@@ -79,8 +79,13 @@ void FakeDesktop::update(const vardeko_core::app::TrayView& view) {
 }
 
 std::expected<void, vardeko_core::kernel::AppError> FakeDesktop::create(
-    const vardeko_core::app::WebviewSpec& spec, actor::Inbox) {
-  record(fmt::format("create {}", spec.account.str()));
+    const vardeko_core::app::WebviewSpec& spec, actor::Inbox, ProxyPassword password) {
+  std::string read;
+  if (!password)
+    read = " password error=" + password.error();
+  else if (*password)
+    read = " password=" + **password;
+  record(fmt::format("create {}{}", spec.account.str(), read));
   if (auto found = create_fails.find(spec.account.str()); found != create_fails.end())
     return std::unexpected(found->second);
   return {};
@@ -142,13 +147,13 @@ void FakeDesktop::set_global_shortcut(const std::optional<std::string>& accelera
   record("set_global_shortcut " + accelerator.value_or("-"));
 }
 
-desktop::Outcome FakeDesktop::post(const std::string& title, const std::string& body,
-                                   const Extras& extras) {
+void FakeDesktop::post(const std::string& title, const std::string& body, const Extras& extras,
+                       std::function<void(desktop::Outcome)> done) {
   std::string call = fmt::format("post_notification {} {}", title, body);
   for (const auto& [key, value] : extras) call += fmt::format(" {}={}", key, value);
   record(std::move(call));
-  if (auto error = failure("post_notification")) return std::unexpected(*error);
-  return {};
+  if (auto error = failure("post_notification")) return done(std::unexpected(*error));
+  done({});
 }
 desktop::Outcome FakeDesktop::listen(
     std::function<void(const std::string&, const Extras&)> on_action) {
@@ -157,24 +162,35 @@ desktop::Outcome FakeDesktop::listen(
   notification_listener = std::move(on_action);
   return {};
 }
-desktop::Outcome FakeDesktop::set(const std::string& key, const std::string& password) {
+void FakeDesktop::read_proxy_password(const AccountId& account, std::function<void(Read)> done) {
+  get(account.str(), std::move(done));
+}
+void FakeDesktop::set(const std::string& key, const std::string& password,
+                      std::function<void(desktop::Outcome)> done) {
   record("secret_set " + key);
-  if (auto error = failure("secret_set")) return std::unexpected(*error);
+  if (auto error = failure("secret_set")) return done(std::unexpected(*error));
   secrets[key] = password;
-  return {};
+  done({});
 }
-std::expected<std::optional<std::string>, std::string> FakeDesktop::get(const std::string& key) {
+void FakeDesktop::get(const std::string& key, std::function<void(Read)> done) {
+  if (hold_secret_reads) {
+    hold_secret_reads = false;
+    held_secret_reads.push_back([this, key, done = std::move(done)] {
+      get(key, done);
+    });
+    return;
+  }
   record("secret_get " + key);
-  if (auto error = failure("secret_get")) return std::unexpected(*error);
+  if (auto error = failure("secret_get")) return done(std::unexpected(*error));
   auto found = secrets.find(key);
-  if (found == secrets.end()) return std::optional<std::string>{};
-  return std::optional<std::string>{found->second};
+  if (found == secrets.end()) return done(std::optional<std::string>{});
+  done(std::optional<std::string>{found->second});
 }
-desktop::Outcome FakeDesktop::remove(const std::string& key) {
+void FakeDesktop::remove(const std::string& key, std::function<void(desktop::Outcome)> done) {
   record("secret_remove " + key);
-  if (auto error = failure("secret_remove")) return std::unexpected(*error);
+  if (auto error = failure("secret_remove")) return done(std::unexpected(*error));
   secrets.erase(key);
-  return {};
+  done({});
 }
 void FakeDesktop::authenticate(const std::string& reason, std::function<void(bool)> done) {
   record("authenticate_owner " + reason);
@@ -225,12 +241,12 @@ desktop::Outcome FakeDesktop::unregister_all() {
   shortcut_handler = nullptr;
   return {};
 }
-desktop::Outcome FakeDesktop::register_shortcut(const std::string& accelerator,
-                                                std::function<void()> on_press) {
+void FakeDesktop::register_shortcut(const std::string& accelerator, std::function<void()> on_press,
+                                    std::function<void(desktop::Outcome)> done) {
   record("shortcut_register " + accelerator);
-  if (auto error = failure("shortcut_register")) return std::unexpected(*error);
+  if (auto error = failure("shortcut_register")) return done(std::unexpected(*error));
   shortcut_handler = std::move(on_press);
-  return {};
+  done({});
 }
 
 }  // namespace vardeko_lib::fakes

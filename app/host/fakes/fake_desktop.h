@@ -60,7 +60,8 @@ class FakeDesktop final : public desktop::Windows,
 
   // ---- WebviewHost ---------------------------------------------------------
   std::expected<void, vardeko_core::kernel::AppError> create(
-      const vardeko_core::app::WebviewSpec& spec, actor::Inbox inbox) override;
+      const vardeko_core::app::WebviewSpec& spec, actor::Inbox inbox,
+      ProxyPassword password) override;
   void show(const vardeko_core::kernel::AccountId& id) override;
   void hide(const vardeko_core::kernel::AccountId& id) override;
   void destroy(const vardeko_core::kernel::AccountId& id) override;
@@ -93,15 +94,20 @@ class FakeDesktop final : public desktop::Windows,
   void export_logs(actor::Inbox inbox) override;
   void set_global_shortcut(const std::optional<std::string>& accelerator,
                            actor::Inbox inbox) override;
+  // Through the keychain's fake below.
+  void read_proxy_password(const vardeko_core::kernel::AccountId& account,
+                           std::function<void(Read)> done) override;
 
   // ---- Narrow services -------------------------------------------------------
-  desktop::Outcome post(const std::string& title, const std::string& body,
-                        const Extras& extras) override;
+  void post(const std::string& title, const std::string& body, const Extras& extras,
+            std::function<void(desktop::Outcome)> done) override;
   desktop::Outcome listen(
       std::function<void(const std::string&, const Extras&)> on_action) override;
-  desktop::Outcome set(const std::string& key, const std::string& password) override;
-  std::expected<std::optional<std::string>, std::string> get(const std::string& key) override;
-  desktop::Outcome remove(const std::string& key) override;
+  // The keychain's fakes answer at once, on the caller's thread.
+  void set(const std::string& key, const std::string& password,
+           std::function<void(desktop::Outcome)> done) override;
+  void get(const std::string& key, std::function<void(Read)> done) override;
+  void remove(const std::string& key, std::function<void(desktop::Outcome)> done) override;
   void authenticate(const std::string& reason, std::function<void(bool)> done) override;
   std::expected<std::string, std::string> get(const std::string& url, const Proxy& proxy,
                                               std::chrono::seconds timeout) override;
@@ -114,11 +120,15 @@ class FakeDesktop final : public desktop::Windows,
   desktop::Outcome disable() override;
   std::expected<bool, std::string> is_enabled() override;
   desktop::Outcome unregister_all() override;
-  desktop::Outcome register_shortcut(const std::string& accelerator,
-                                     std::function<void()> on_press) override;
+  void register_shortcut(const std::string& accelerator, std::function<void()> on_press,
+                         std::function<void(desktop::Outcome)> done) override;
 
   // Kept by the narrow services' fakes.
   std::map<std::string, std::string> secrets;
+  // When set, keychain reads wait here until a test answers them (a keychain
+  // that is slow or locked).
+  bool hold_secret_reads = false;
+  std::vector<std::function<void()>> held_secret_reads;
   bool autostart_enabled = false;
   std::function<void(const std::string&, const Extras&)> notification_listener;
   std::function<void()> shortcut_handler;

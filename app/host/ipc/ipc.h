@@ -37,7 +37,7 @@ struct Call {
   std::string command;
   Json args;            // an object keyed by argument name
   std::string webview;  // the calling web view's label
-  std::string page;     // its current main-frame address
+  std::string page;     // the address of the frame that made the call
 };
 
 // A value for the page's promise, or the value it is rejected with.

@@ -41,12 +41,19 @@ void Application::request_exit(int code) {
   if (exiting) return;
   exiting = true;
   exit_code = code;
+  exit_asked_at = std::chrono::steady_clock::now();
   run::on_run_event(*this, run::RunEvent::ExitRequested);
   g_application_quit(G_APPLICATION(gtk));
 }
 
-void Application::shut_down() {
+std::chrono::steady_clock::time_point Application::stop_deadline() const {
+  return exit_asked_at.value_or(std::chrono::steady_clock::now()) + actor::kShutdownWait;
+}
+
+bool Application::shut_down(std::chrono::steady_clock::time_point deadline) {
   if (actor) actor->stop();
+  if (system) system->stop_requests();
+  if (runtime && !runtime->stop(deadline)) return false;
   runtime.reset();
   // Probes and exports run on the blocking pool: only now may their services go.
   system.reset();
@@ -57,6 +64,7 @@ void Application::shut_down() {
   window.reset();
   if (gtk != nullptr) g_object_unref(gtk);
   gtk = nullptr;
+  return true;
 }
 
 void Application::send_action(UiAction action) {
@@ -108,16 +116,9 @@ void Application::standard(menu::Standard which) {
     case menu::Standard::Minimize:
       gtk_window_iconify(main_window);
       break;
-    case menu::Standard::FullScreen: {
-      GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(main_window));
-      bool full = gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN);
-      if (full) {
-        gtk_window_unfullscreen(main_window);
-      } else {
-        gtk_window_fullscreen(main_window);
-      }
+    case menu::Standard::FullScreen:
+      menu::toggle_full_screen(main_window);
       break;
-    }
   }
 }
 

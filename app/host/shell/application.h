@@ -51,7 +51,15 @@ class Application final : public menu::Target, public menu::ClickSink {
 
   // After the main loop: stops the actor and the run time, then takes the
   // tray and the window down, in that order, so no task outlives what it uses.
-  void shut_down();
+  // The run time's running work is waited for until `deadline` only; false
+  // when some still runs then: nothing is taken down, and the caller ends
+  // the process at once (the pending state was written by the actor's
+  // shutdown).
+  bool shut_down(std::chrono::steady_clock::time_point deadline);
+
+  // The end of the stop path: 3 s after the exit was asked for (now, when it
+  // was not).
+  std::chrono::steady_clock::time_point stop_deadline() const;
 
   // menu::Target
   void send_action(UiAction action) override;
@@ -93,6 +101,7 @@ class Application final : public menu::Target, public menu::ClickSink {
   bool set_up = false;
   bool exiting = false;
   int exit_code = 0;
+  std::optional<std::chrono::steady_clock::time_point> exit_asked_at;
 
  private:
   struct NoTray final : desktop::Tray {

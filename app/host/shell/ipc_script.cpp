@@ -4,9 +4,11 @@ namespace vardeko_lib::shell {
 
 namespace {
 
-// The page's own scripts run after this one and may replace globals; what the
-// transport needs is taken before they run. Replies come back as JSON text.
-constexpr std::string_view kBootstrap = R"JS((function () {
+// Installs `window.__vardeko` over `post`, a function that takes a call's
+// JSON text and gives a promise of the answer's JSON text (null: no way to
+// the host). The page's own scripts run after this one and may replace
+// globals; what the transport needs is taken before they run.
+constexpr std::string_view kInstall = R"JS(function (post) {
   "use strict";
   if (Object.prototype.hasOwnProperty.call(window, "__vardeko")) return;
   var parse = JSON.parse, stringify = JSON.stringify, PromiseCtor = Promise;
@@ -15,11 +17,6 @@ constexpr std::string_view kBootstrap = R"JS((function () {
   var mapGet = Map.prototype.get.bind(callbacks);
   var mapSet = Map.prototype.set.bind(callbacks);
   var mapDelete = Map.prototype.delete.bind(callbacks);
-  var post = null;
-  try {
-    var handler = window.webkit.messageHandlers.vardeko;
-    post = handler.postMessage.bind(handler);
-  } catch (e) {}
   var next = 1;
   var api = {
     invoke: function (cmd, args) {
@@ -56,12 +53,36 @@ constexpr std::string_view kBootstrap = R"JS((function () {
     configurable: false,
     enumerable: false,
   });
-})();
+})JS";
+
+// The front end: the script message handler of its own web view.
+const std::string kBootstrap = "(" + std::string(kInstall) + R"JS()((function () {
+  try {
+    var handler = window.webkit.messageHandlers.vardeko;
+    return handler.postMessage.bind(handler);
+  } catch (e) {
+    return null;
+  }
+})());
 )JS";
+
+// A service page's frame: the send function its web process extension gives
+// it, which calls back with the answer.
+const std::string kFrameBootstrap = R"JS((function (send) {
+  "use strict";
+  var PromiseCtor = Promise;
+  ()JS" + std::string(kInstall) + R"JS()(function (message) {
+    return new PromiseCtor(function (resolve) {
+      send(message, resolve);
+    });
+  });
+}))JS";
 
 }  // namespace
 
 std::string_view ipc_bootstrap() { return kBootstrap; }
+
+std::string_view ipc_frame_bootstrap() { return kFrameBootstrap; }
 
 std::string ipc_answer(bool ok, const vardeko_core::kernel::Json& value) {
   vardeko_core::kernel::Json answer = vardeko_core::kernel::Json::object();

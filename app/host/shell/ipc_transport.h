@@ -1,8 +1,10 @@
 #pragma once
-// The GTK side of the IPC transport for any web view the host creates: the
-// bootstrap at document start, before any other script of the host, and the
-// script message handler "vardeko" whose calls go to the router under the
-// web view's label and its current main-frame address. Main thread.
+// The GTK side of the IPC transport. The front end's web view gets the
+// bootstrap at document start and the script message handler "vardeko", whose
+// calls go to the router under its label and its current main-frame address.
+// A service web view's frames call through the web process extension instead:
+// their calls arrive as user messages on the page's own web view and go to the
+// router under that view's label and the calling frame's address. Main thread.
 #include <webkit2/webkit2.h>
 
 #include <expected>
@@ -18,5 +20,9 @@ namespace vardeko_lib::shell {
 std::expected<void, std::string> attach_ipc(WebKitWebView* view, std::string label,
                                             WebKitUserContentInjectedFrames frames,
                                             IpcRouter& router, MainQueue& main);
+
+// Takes the calls of a service web view's frames. The router and the queue
+// outlive the web view.
+void attach_page_ipc(WebKitWebView* view, std::string label, IpcRouter& router, MainQueue& main);
 
 }  // namespace vardeko_lib::shell

@@ -97,6 +97,8 @@ std::expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create(
   hints.min_height = kMinHeight + bar_height;
   gtk_window_set_geometry_hints(w->window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
   g_signal_connect(window, "delete-event", G_CALLBACK(&on_delete), w.get());
+  // After the menu bar is in the window, so that its own key handler (F10) still comes first.
+  g_signal_connect(window, "key-press-event", G_CALLBACK(&on_key_press), w.get());
 
   // There is no blur-behind material for a window on this desktop.
   logging::log(Level::Warn, kTarget, "vibrancy unavailable",
@@ -222,6 +224,22 @@ void MainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer sel
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
+}
+
+gboolean MainWindow::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self) {
+  auto* w = static_cast<MainWindow*>(self);
+  GtkWindow* window = GTK_WINDOW(widget);
+  if (gtk_window_get_focus(window) != GTK_WIDGET(w->view_)) return FALSE;
+  // GtkWindow tries the menu's shortcuts before the focused widget. The front end
+  // gets the key first instead, as a page does where this application comes from:
+  // the shortcut recorder must be able to take Ctrl+K. WebKit hands a key back
+  // that the page left alone, and that second pass reaches the menu.
+  if (gtk_window_propagate_key_event(window, event)) return TRUE;
+  if (gtk_window_activate_key(window, event)) return TRUE;
+  // The rest of GtkWindow's own handling. Never let it run after this: it would
+  // hand the key to the web view a second time.
+  gtk_bindings_activate_event(G_OBJECT(window), event);
+  return TRUE;
 }
 
 gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -80,6 +80,7 @@ class MainWindow final : public desktop::Windows {
   static void on_web_process_terminated(WebKitWebView* view,
                                         WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
 
   WindowSetup setup_;
   GtkWindow* window_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
+#include <variant>
 
 namespace vardeko_lib::shell::menu {
 
@@ -34,17 +36,101 @@ const char* standard_accelerator(Standard which) {
   }
 }
 
-void bind(GtkWidget* item, GtkAccelGroup* accel, const char* accelerator) {
-  if (accel == nullptr || accelerator == nullptr || *accelerator == '\0') return;
+// The entry's shortcut in GTK's syntax; empty for none.
+std::string accelerator_of(const Entry& entry) {
+  switch (entry.kind) {
+    case Entry::Kind::Item: return gtk_accelerator(entry.shortcut);
+    case Entry::Kind::Standard: {
+      const char* accelerator = standard_accelerator(entry.standard);
+      return accelerator != nullptr ? accelerator : "";
+    }
+    case Entry::Kind::Separator: return {};
+  }
+  return {};
+}
+
+// The key of the entry's shortcut; key 0 for none.
+std::pair<guint, GdkModifierType> key_of(const Entry& entry) {
+  const std::string accelerator = accelerator_of(entry);
   guint key = 0;
   GdkModifierType mods{};
-  gtk_accelerator_parse(accelerator, &key, &mods);
+  if (!accelerator.empty()) gtk_accelerator_parse(accelerator.c_str(), &key, &mods);
+  return {key, mods};
+}
+
+void bind(GtkWidget* item, GtkAccelGroup* accel, const Entry& entry) {
+  if (accel == nullptr) return;
+  auto [key, mods] = key_of(entry);
   if (key != 0) gtk_widget_add_accelerator(item, "activate", accel, key, mods, GTK_ACCEL_VISIBLE);
 }
 
+// One shortcut of a window without a menu bar.
+struct Shortcut {
+  Entry entry;
+  std::function<void()> reload;
+};
+
+gboolean on_shortcut(GtkAccelGroup*, GObject* window, guint, GdkModifierType, gpointer data) {
+  const auto* shortcut = static_cast<const Shortcut*>(data);
+  const Entry& entry = shortcut->entry;
+  // The window's own state is the window's business, not the main window's.
+  if (entry.kind == Entry::Kind::Standard && GTK_IS_WINDOW(window)) {
+    if (entry.standard == Standard::Minimize) {
+      gtk_window_iconify(GTK_WINDOW(window));
+      return TRUE;
+    }
+    if (entry.standard == Standard::FullScreen) {
+      toggle_full_screen(GTK_WINDOW(window));
+      return TRUE;
+    }
+  }
+  if (entry.kind == Entry::Kind::Item) {
+    const Click click = interpret(entry.id);
+    const auto* post = std::get_if<click::Post>(&click);
+    if (post != nullptr && std::holds_alternative<vardeko_core::app::menu::ReloadActive>(post->cmd)) {
+      shortcut->reload();
+      return TRUE;
+    }
+  }
+  ClickSink* sink = g_sink.load();
+  if (sink == nullptr) return TRUE;
+  if (entry.kind == Entry::Kind::Item) {
+    sink->clicked(entry.id);
+  } else {
+    sink->standard(entry.standard);
+  }
+  return TRUE;
+}
+
+void free_shortcut(gpointer data, GClosure*) { delete static_cast<Shortcut*>(data); }
+
 }  // namespace
 
+GtkAccelGroup* gtk_window_shortcuts(std::function<void()> reload) {
+  GtkAccelGroup* group = gtk_accel_group_new();
+  for (const auto& menu : build()) {
+    for (const auto& entry : menu.entries) {
+      auto [key, mods] = key_of(entry);
+      if (key == 0) continue;
+      GClosure* closure = g_cclosure_new(G_CALLBACK(on_shortcut), new Shortcut{entry, reload},
+                                         free_shortcut);
+      gtk_accel_group_connect(group, key, mods, GTK_ACCEL_VISIBLE, closure);
+    }
+  }
+  return group;
+}
+
 void set_click_sink(ClickSink* sink) { g_sink.store(sink); }
+
+void toggle_full_screen(GtkWindow* window) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  const bool full = gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN);
+  if (full) {
+    gtk_window_unfullscreen(window);
+  } else {
+    gtk_window_fullscreen(window);
+  }
+}
 
 GtkWidget* gtk_menu_from(const std::vector<Entry>& entries, GtkAccelGroup* accel) {
   GtkWidget* menu = gtk_menu_new();
@@ -59,13 +145,13 @@ GtkWidget* gtk_menu_from(const std::vector<Entry>& entries, GtkAccelGroup* accel
         // Labels are data (account names among them): no mnemonics, no markup.
         item = gtk_menu_item_new_with_label(entry.label.c_str());
         g_object_set_data_full(G_OBJECT(item), kIdKey, g_strdup(entry.id.c_str()), g_free);
-        bind(item, accel, gtk_accelerator(entry.shortcut).c_str());
+        bind(item, accel, entry);
         break;
       case Entry::Kind::Standard:
         item = gtk_menu_item_new_with_label(entry.label.c_str());
         g_object_set_data(G_OBJECT(item), kStandardKey,
                           GINT_TO_POINTER(static_cast<int>(entry.standard) + 1));
-        bind(item, accel, standard_accelerator(entry.standard));
+        bind(item, accel, entry);
         break;
     }
     gtk_widget_set_sensitive(item, entry.enabled);

@@ -4,6 +4,7 @@
 // one click sink that start-up installs, exactly once.
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -29,5 +30,15 @@ GtkWidget* gtk_menu_from(const std::vector<Entry>& entries, GtkAccelGroup* accel
 
 // The application's menu bar.
 GtkWidget* gtk_menu_bar(GtkAccelGroup* accel);
+
+// The menu bar's shortcuts for a window that has none (a detached account
+// window, a popup), so that they work there too: each reaches the click sink
+// as its menu item does, except that reloading calls `reload` (the window's
+// own page) instead of reloading the active account, and minimizing and full
+// screen act on that window. A new reference.
+GtkAccelGroup* gtk_window_shortcuts(std::function<void()> reload);
+
+// Leaves full screen when the window is in it, enters it otherwise.
+void toggle_full_screen(GtkWindow* window);
 
 }  // namespace vardeko_lib::shell::menu

@@ -30,5 +30,18 @@ target_link_libraries(vardeko_shell_gui_tests PRIVATE vardeko_lib vardeko_lib_fa
 target_compile_options(vardeko_shell_gui_tests PRIVATE ${VARDEKO_WARNINGS})
 add_test(NAME shell_gui_window
   COMMAND "${_gui}/session.sh" $<TARGET_FILE:vardeko_shell_gui_tests>)
-set_tests_properties(shell_gui_app shell_gui_window PROPERTIES
+# The stop path: a keyring and a notification server that never answer, the
+# hang-up signal and a lost display.
+add_executable(vardeko_silent_services "${_gui}/silent_services.cpp")
+target_link_libraries(vardeko_silent_services PRIVATE PkgConfig::SHELL_DEPS)
+target_compile_options(vardeko_silent_services PRIVATE ${VARDEKO_WARNINGS})
+add_test(NAME shell_gui_stop
+  COMMAND "${_gui}/session.sh" "${_gui}/stop_test.sh" $<TARGET_FILE:vardeko>
+          $<TARGET_FILE:vardeko_silent_services>
+          "${CMAKE_BINARY_DIR}/gui-screenshots/silent-keyring.png")
+# A web view that could not be made releases a JavaScriptCore VM: the same
+# type-check false alarm as in the web views' own tests.
+set_tests_properties(shell_gui_stop PROPERTIES ENVIRONMENT
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/app/host/webview/gui_tests/ubsan.supp")
+set_tests_properties(shell_gui_app shell_gui_window shell_gui_stop PROPERTIES
   LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 60)

@@ -142,4 +142,22 @@ std::expected<std::string, std::string> gtk_accelerator(std::string_view text) {
   return out + key;
 }
 
+std::expected<std::string, std::string> portal_trigger(std::string_view text) {
+  auto accelerator = gtk_accelerator(text);
+  if (!accelerator) return accelerator;
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kNames = {{
+      {"<Ctrl>", "CTRL+"}, {"<Shift>", "SHIFT+"}, {"<Alt>", "ALT+"}, {"<Super>", "LOGO+"}}};
+  std::string_view rest = *accelerator;
+  std::string out;
+  for (const auto& [gtk, portal] : kNames) {
+    if (rest.starts_with(gtk)) {
+      out += portal;
+      rest.remove_prefix(gtk.size());
+    }
+  }
+  // A letter's keysym is its lower-case name; the upper-case one would ask
+  // for Shift a second time.
+  return out + (rest.size() == 1 ? lower(rest) : std::string(rest));
+}
+
 }  // namespace vardeko_lib::system

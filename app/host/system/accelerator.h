@@ -16,4 +16,8 @@ namespace vardeko_lib::system {
 // character of the US keyboard.
 std::expected<std::string, std::string> gtk_accelerator(std::string_view text);
 
+// The same shortcut as the desktop portal's GlobalShortcuts takes it as a
+// preferred trigger ("CTRL+SHIFT+o": modifiers, then the key's keysym name).
+std::expected<std::string, std::string> portal_trigger(std::string_view text);
+
 }  // namespace vardeko_lib::system

@@ -47,5 +47,17 @@ TEST(GtkAccelerator, RefusesWhatIsNoShortcut) {
     EXPECT_EQ(gtk_accelerator(c.text), std::unexpected(std::string(c.error))) << c.text;
 }
 
+TEST(PortalTrigger, ModifiersThenTheKeysymName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"CommandOrControl+Shift+O", "CTRL+SHIFT+o"},
+      {"Alt+Super+F5", "ALT+LOGO+F5"},
+      {"Ctrl+Alt+PageUp", "CTRL+ALT+Page_Up"},
+      {"Shift+Cmd+7", "CTRL+SHIFT+7"},
+  };
+  for (const auto& [text, trigger] : cases) EXPECT_EQ(portal_trigger(text), trigger) << text;
+  EXPECT_EQ(portal_trigger("Ctrl+Nope"),
+            std::unexpected(std::string("invalid shortcut \"Ctrl+Nope\": unknown key \"Nope\"")));
+}
+
 }  // namespace
 }  // namespace vardeko_lib::system

@@ -26,6 +26,23 @@ std::optional<std::string> no_key_grabs() {
 
 }  // namespace
 
+bool KeybinderShortcuts::can_grab_keys() { return !no_key_grabs(); }
+
+desktop::Outcome DesktopShortcuts::unregister_all() {
+  auto keys = keys_.unregister_all();
+  auto portal = portal_.unregister_all();
+  return keys ? portal : keys;
+}
+
+void DesktopShortcuts::register_shortcut(const std::string& accelerator,
+                                         std::function<void()> on_press,
+                                         std::function<void(desktop::Outcome)> done) {
+  if (KeybinderShortcuts::can_grab_keys())
+    keys_.register_shortcut(accelerator, std::move(on_press), std::move(done));
+  else
+    portal_.register_shortcut(accelerator, std::move(on_press), std::move(done));
+}
+
 KeybinderShortcuts::~KeybinderShortcuts() { (void)unregister_all(); }
 
 desktop::Outcome KeybinderShortcuts::unregister_all() {
@@ -34,8 +51,8 @@ desktop::Outcome KeybinderShortcuts::unregister_all() {
   return {};
 }
 
-desktop::Outcome KeybinderShortcuts::register_shortcut(const std::string& accelerator,
-                                                       std::function<void()> on_press) {
+desktop::Outcome KeybinderShortcuts::bind(const std::string& accelerator,
+                                          std::function<void()> on_press) {
   auto keystring = gtk_accelerator(accelerator);
   if (!keystring) return std::unexpected(keystring.error());
   if (auto missing = no_key_grabs()) return std::unexpected(*missing);

@@ -29,6 +29,13 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
   return bytes;
 }
 
+constexpr const char* kStopped = "the request was stopped";
+
+// libcurl asks at least once a second, also while it waits for the network.
+int on_progress(void* stopped, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<std::atomic<bool>*>(stopped)->load() ? 1 : 0;
+}
+
 }  // namespace
 
 CurlHttpProbe::CurlHttpProbe() {
@@ -78,8 +85,13 @@ std::expected<std::string, std::string> CurlHttpProbe::get(const std::string& ur
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &stopped_);
 
+  if (stopped_) return std::unexpected(kStopped);
   CURLcode code = curl_easy_perform(h);
+  if (code == CURLE_ABORTED_BY_CALLBACK) return std::unexpected(kStopped);
   if (code == CURLE_WRITE_ERROR && answer.cut) return std::move(answer.body);
   if (code == CURLE_OK) return std::move(answer.body);
   if (error[0] != '\0') return std::unexpected(std::string(error));

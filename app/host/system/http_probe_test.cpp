@@ -235,6 +235,21 @@ TEST(CurlHttpProbe, ReportsTheClientsErrorText) {
   EXPECT_EQ(bad_host, std::unexpected(std::string("could not create proxy endpoint")));
 }
 
+TEST(CurlHttpProbe, StopEndsARunningRequestAndRefusesNewOnes) {
+  LoopbackProxy proxy({.silent = true});
+  CurlHttpProbe probe;
+  std::expected<std::string, std::string> got;
+  std::thread request([&] { got = probe.get(kEcho, via(proxy, false), 15s); });
+  std::this_thread::sleep_for(200ms);
+  auto stopped_at = std::chrono::steady_clock::now();
+  probe.stop();
+  request.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped_at, 5s) << "not the 15 s timeout";
+  EXPECT_EQ(got, std::unexpected(std::string("the request was stopped")));
+  EXPECT_EQ(probe.get(kEcho, via(proxy, false), 15s),
+            std::unexpected(std::string("the request was stopped")));
+}
+
 TEST(CurlHttpProbe, CutsALongAnswer) {
   LoopbackProxy proxy({.body = std::string(CurlHttpProbe::kMaxAnswer * 2, 'x')});
   CurlHttpProbe probe;

@@ -2,9 +2,21 @@
 
 namespace vardeko_lib::system {
 
+namespace {
+
+// The session bus for the desktop portal; null without one. The shortcuts
+// take their own reference.
+GDBusConnection* session_bus() {
+  static GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  return bus;
+}
+
+}  // namespace
+
 LinuxSystem::LinuxSystem(LinuxSetup setup)
     : notifier_(setup.product_name),
       autostart_(setup.product_name, setup.app_id),
+      shortcuts_(session_bus()),
       services_(Deps{
           .runtime = setup.runtime,
           .main = setup.main,

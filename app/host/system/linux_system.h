@@ -3,8 +3,8 @@
 // start-up: libnotify for notifications, the desktop's secret store for proxy
 // passwords, the PAM password window, libcurl for the address probe, libzip
 // for the log export, an XDG autostart entry for launch at login and
-// keybinder for the global shortcut, behind the one SystemServices that the
-// effect runner calls.
+// keybinder (X11) or the desktop portal (Wayland) for the global shortcut,
+// behind the one SystemServices that the effect runner calls.
 #include <functional>
 #include <string>
 
@@ -41,6 +41,8 @@ class LinuxSystem {
 
   // The App's `system`; also listens for notification clicks.
   Services& services() { return services_; }
+  // At exit: running proxy probes end now rather than at their timeout.
+  void stop_requests() { http_.stop(); }
 
  private:
   LibnotifyNotifier notifier_;
@@ -49,7 +51,7 @@ class LinuxSystem {
   CurlHttpProbe http_;
   ZipArchiver archiver_;
   XdgAutostart autostart_;
-  KeybinderShortcuts shortcuts_;
+  DesktopShortcuts shortcuts_;
   Services services_;
 };
 

@@ -5,17 +5,19 @@
 
 namespace vardeko_lib::system {
 
-desktop::Outcome KeychainSecrets::set(const std::string& key, const std::string& password) {
-  return vardeko_platform::secrets::set(key, password);
+namespace keychain = vardeko_platform::secrets;
+
+void KeychainSecrets::set(const std::string& key, const std::string& password,
+                          std::function<void(desktop::Outcome)> done) {
+  keychain::set_async(key, password, keychain::app_keychain(), std::move(done));
 }
 
-std::expected<std::optional<std::string>, std::string> KeychainSecrets::get(
-    const std::string& key) {
-  return vardeko_platform::secrets::get(key);
+void KeychainSecrets::get(const std::string& key, std::function<void(Read)> done) {
+  keychain::get_async(key, keychain::app_keychain(), std::move(done));
 }
 
-desktop::Outcome KeychainSecrets::remove(const std::string& key) {
-  return vardeko_platform::secrets::remove(key);
+void KeychainSecrets::remove(const std::string& key, std::function<void(desktop::Outcome)> done) {
+  keychain::remove_async(key, keychain::app_keychain(), std::move(done));
 }
 
 void PasswordAuthenticator::authenticate(const std::string& reason,

@@ -8,9 +8,10 @@ namespace vardeko_lib::system {
 
 class KeychainSecrets final : public desktop::Secrets {
  public:
-  desktop::Outcome set(const std::string& key, const std::string& password) override;
-  std::expected<std::optional<std::string>, std::string> get(const std::string& key) override;
-  desktop::Outcome remove(const std::string& key) override;
+  void set(const std::string& key, const std::string& password,
+           std::function<void(desktop::Outcome)> done) override;
+  void get(const std::string& key, std::function<void(Read)> done) override;
+  void remove(const std::string& key, std::function<void(desktop::Outcome)> done) override;
 };
 
 class PasswordAuthenticator final : public desktop::Authenticator {

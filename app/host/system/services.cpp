@@ -52,13 +52,21 @@ std::string archive_name(desktop::TimePoint now) {
   return "Vardeko-nhat-ky-" + std::to_string(desktop::epoch_millis(now) / 1000) + ".zip";
 }
 
+Services::~Services() {
+  std::lock_guard lock(life_->mutex);
+  life_->alive = false;
+}
+
 void Services::notify(const AccountId& account, const std::string& name, const std::string& title,
                       const std::string& body, const std::optional<std::string>& tag) {
   desktop::Notifier::Extras extras{{"account", account.str()}};
   if (tag) extras.emplace("tag", *tag);
-  if (auto posted = deps_.notifier->post(name, notification_body(title, body), extras); !posted)
-    logging::log(Level::Warn, kTarget, "notification failed",
-                 {{"account", account.str()}, {"error", posted.error()}});
+  deps_.notifier->post(name, notification_body(title, body), extras,
+                       [account](desktop::Outcome posted) {
+                         if (!posted)
+                           logging::log(Level::Warn, kTarget, "notification failed",
+                                        {{"account", account.str()}, {"error", posted.error()}});
+                       });
 }
 
 void Services::listen_notification_clicks(actor::Inbox inbox) {
@@ -85,14 +93,18 @@ void Services::set_global_shortcut(const std::optional<std::string>& accelerator
   if (auto cleared = deps_.shortcuts->unregister_all(); !cleared)
     logging::log(Level::Debug, kTarget, "unregister shortcuts", {{"error", cleared.error()}});
   if (!accelerator) return;
-  auto registered =
-      deps_.shortcuts->register_shortcut(*accelerator, [toggle = deps_.toggle_window] {
+  deps_.shortcuts->register_shortcut(
+      *accelerator,
+      [toggle = deps_.toggle_window] {
         if (toggle) toggle();
+      },
+      [inbox](desktop::Outcome registered) {
+        if (registered) return;
+        logging::log(Level::Warn, kTarget, "global shortcut failed",
+                     {{"error", registered.error()}});
+        post_result(inbox, result::ShortcutFailed{
+                               AppError(ErrorCode::ShortcutFailed, registered.error())});
       });
-  if (registered) return;
-  logging::log(Level::Warn, kTarget, "global shortcut failed", {{"error", registered.error()}});
-  post_result(inbox,
-              result::ShortcutFailed{AppError(ErrorCode::ShortcutFailed, registered.error())});
 }
 
 void Services::set_autostart(bool enabled) {
@@ -110,12 +122,20 @@ void Services::set_autostart(bool enabled) {
 
 void Services::store_secret(const AccountId& account, const std::optional<std::string>& password,
                             actor::Inbox inbox) {
-  auto written = password ? deps_.secrets->set(account.str(), *password)
-                          : deps_.secrets->remove(account.str());
-  if (written) return;
-  // The keychain's own message stays in the log.
-  logging::log(Level::Error, kTarget, "keychain write failed", {{"error", written.error()}});
-  post_result(inbox, result::PersistFailed{AppError(ErrorCode::StorageFailed, "keychain")});
+  // A failed store names the account: it must not go on claiming a password
+  // that the keychain does not hold. A failed delete changes no account.
+  auto written = [account, stored = password.has_value(), inbox](desktop::Outcome outcome) {
+    if (outcome) return;
+    // The keychain's own message stays in the log.
+    logging::log(Level::Error, kTarget, "keychain write failed",
+                 {{"account", account.str()}, {"error", outcome.error()}});
+    post_result(inbox, result::PersistFailed{AppError(ErrorCode::StorageFailed, "keychain"),
+                                             stored ? std::optional(account) : std::nullopt});
+  };
+  if (password)
+    deps_.secrets->set(account.str(), *password, std::move(written));
+  else
+    deps_.secrets->remove(account.str(), std::move(written));
 }
 
 void Services::authenticate(actor::Inbox inbox) {
@@ -126,14 +146,23 @@ void Services::authenticate(actor::Inbox inbox) {
 
 void Services::probe_proxy(const AccountId& account, const vardeko_core::accounts::Proxy& proxy,
                            actor::Inbox inbox) {
-  deps_.runtime->spawn_blocking([this, account, proxy, inbox] {
-    ProbeResult probed = fetch_ip(account, proxy);
-    post_result(inbox, result::ProxyProbed{account, std::move(probed)});
-  });
+  // The keychain answers on its own thread; the request then goes to the
+  // blocking pool. Neither waits for the other.
+  auto request = [this, life = life_, account, proxy, inbox](desktop::Secrets::Read password) {
+    std::lock_guard lock(life->mutex);
+    if (!life->alive) return;
+    deps_.runtime->spawn_blocking([this, account, proxy, inbox, password = std::move(password)] {
+      post_result(inbox, result::ProxyProbed{account, fetch_ip(proxy, password)});
+    });
+  };
+  if (proxy.has_password)
+    deps_.secrets->get(account.str(), std::move(request));
+  else
+    request(std::optional<std::string>{});
 }
 
-ProbeResult Services::fetch_ip(const AccountId& account,
-                               const vardeko_core::accounts::Proxy& proxy) {
+ProbeResult Services::fetch_ip(const vardeko_core::accounts::Proxy& proxy,
+                               const desktop::Secrets::Read& password) {
   desktop::HttpProbe::Proxy via{
       .socks5 = proxy.kind == vardeko_core::accounts::ProxyKind::Socks5,
       .host = proxy.host,
@@ -142,13 +171,17 @@ ProbeResult Services::fetch_ip(const AccountId& account,
       .password = std::nullopt,
   };
   if (proxy.has_password) {
-    auto stored = deps_.secrets->get(account.str());
-    if (!stored) return app::probe::Failed{stored.error()};
-    via.password = stored->value_or("");
+    if (!password) return app::probe::Failed{password.error()};
+    via.password = password->value_or("");
   }
   auto answer = deps_.http->get(deps_.echo_url, via, kProbeTimeout);
   if (!answer) return app::probe::Failed{answer.error()};
   return probe_answer(*answer);
+}
+
+void Services::read_proxy_password(const AccountId& account,
+                                   std::function<void(desktop::Secrets::Read)> done) {
+  deps_.secrets->get(account.str(), std::move(done));
 }
 
 void Services::export_logs(actor::Inbox inbox) {
@@ -162,9 +195,12 @@ std::expected<std::string, AppError> Services::export_archive() {
   auto downloads = deps_.paths->download_dir();
   if (!downloads) return std::unexpected(AppError(ErrorCode::Internal, downloads.error()));
   std::filesystem::path archive = *downloads / archive_name(deps_.runtime->clock().now());
-  // Whatever stops the archive, the user sees the one failure text.
-  if (!deps_.archiver->zip_folder(*folder, archive))
+  // Whatever stops the archive, the user sees the one failure text; the
+  // archiver's own reason goes to the log, for a bug report.
+  if (auto zipped = deps_.archiver->zip_folder(*folder, archive); !zipped) {
+    logging::log(Level::Warn, kTarget, "log archive failed", {{"error", zipped.error()}});
     return std::unexpected(AppError(ErrorCode::Internal, "ditto failed"));
+  }
   return valid_utf8(archive.native());
 }
 

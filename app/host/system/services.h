@@ -9,6 +9,8 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -68,6 +70,10 @@ struct Deps {
 class Services final : public desktop::SystemServices {
  public:
   explicit Services(Deps deps) : deps_(std::move(deps)) {}
+  // A keychain answer that comes after this is gone finds nothing to do.
+  ~Services() override;
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
 
   void notify(const AccountId& account, const std::string& name, const std::string& title,
               const std::string& body, const std::optional<std::string>& tag) override;
@@ -86,15 +92,30 @@ class Services final : public desktop::SystemServices {
   // its account and hands the click to the page that sent it.
   void listen_notification_clicks(actor::Inbox inbox);
 
-  // The probe's work, on the calling thread: up to the probe's timeout.
-  ProbeResult fetch_ip(const AccountId& account, const vardeko_core::accounts::Proxy& proxy);
+  // The probe's request, on the calling thread: up to the probe's timeout.
+  // `password`: the keychain's answer for the account, used when the proxy
+  // has a password (no stored item: the empty password).
+  ProbeResult fetch_ip(const vardeko_core::accounts::Proxy& proxy,
+                       const desktop::Secrets::Read& password);
+  // The account's proxy password, for a web view: the keychain's answer comes
+  // once, on the keychain's thread.
+  void read_proxy_password(const AccountId& account,
+                           std::function<void(desktop::Secrets::Read)> done) override;
   // The export's work, on the calling thread: the archive's path.
   std::expected<std::string, AppError> export_archive();
   // The folder the log files are written to.
   std::expected<std::filesystem::path, AppError> log_dir();
 
  private:
+  // Whether the services are still there, for answers that come on other
+  // threads; held while such an answer uses them.
+  struct Life {
+    std::mutex mutex;
+    bool alive = true;
+  };
+
   Deps deps_;
+  std::shared_ptr<Life> life_ = std::make_shared<Life>();
 };
 
 }  // namespace vardeko_lib::system

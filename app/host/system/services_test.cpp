@@ -188,11 +188,19 @@ TEST_F(ServicesTest, StoreSecretWritesOrDeletesAndReportsAFailedWrite) {
   EXPECT_TRUE(desktop.secrets.empty());
   EXPECT_TRUE(results().empty());
 
+  // A failed store names its account, so the core stops claiming the
+  // password; a failed delete (an account purged) names none. Both are
+  // logged with the account.
   desktop.fails["secret_set"] = "keyring locked";
+  desktop.fails["secret_remove"] = "keyring locked";
   services.store_secret(AccountId("a1"), "pw", inbox.inbox());
-  EXPECT_EQ(logged(), (Lines{"ERROR keychain write failed error=keyring locked"}));
-  EXPECT_EQ(results(), (std::vector<app::Command>{effect_result(result::PersistFailed{
-                           AppError(ErrorCode::StorageFailed, "keychain")})}));
+  services.store_secret(AccountId("a2"), std::nullopt, inbox.inbox());
+  EXPECT_EQ(logged(), (Lines{"ERROR keychain write failed account=a1 error=keyring locked",
+                             "ERROR keychain write failed account=a2 error=keyring locked"}));
+  const AppError keychain(ErrorCode::StorageFailed, "keychain");
+  EXPECT_EQ(results(), (std::vector<app::Command>{
+                           effect_result(result::PersistFailed{keychain, AccountId("a1")}),
+                           effect_result(result::PersistFailed{keychain})}));
 }
 
 TEST_F(ServicesTest, AuthenticationAnswerGoesToTheCore) {
@@ -226,15 +234,19 @@ TEST(ProbeAnswer, AcceptsOneTo64BytesOfTrimmedText) {
 TEST_F(ServicesTest, ProbeRunsOnTheBlockingPoolThroughTheAccountsProxy) {
   runtime.hold_blocking = true;
   desktop.secrets["a1"] = "s3cret";
+  desktop.hold_secret_reads = true;
   Proxy proxy{.kind = ProxyKind::Socks5,
               .host = "127.0.0.1",
               .port = 1080,
               .username = "lan",
               .has_password = true};
   services.probe_proxy(AccountId("a1"), proxy, inbox.inbox());
-  EXPECT_TRUE(calls().empty()) << "the effect returns before the probe starts";
+  EXPECT_TRUE(calls().empty()) << "the effect returns before the keychain answers";
+  ASSERT_EQ(desktop.held_secret_reads.size(), 1u);
+  desktop.held_secret_reads[0]();
+  EXPECT_EQ(calls(), (Lines{"caller: secret_get a1"})) << "the request waits for the pool";
   ASSERT_TRUE(runtime.run_one_blocking());
-  EXPECT_EQ(calls(), (Lines{"blocking: secret_get a1",
+  EXPECT_EQ(calls(), (Lines{"caller: secret_get a1",
                             "blocking: http_get https://echo.test/ via 127.0.0.1:1080 15s user=lan "
                             "password=s3cret"}));
   EXPECT_EQ(results(), (std::vector<app::Command>{effect_result(
@@ -245,23 +257,24 @@ TEST_F(ServicesTest, ProbeFailuresCarryTheirText) {
   Proxy with_password{.host = "proxy.test", .port = 3128, .has_password = true};
   Proxy without{.host = "proxy.test", .port = 3128};
 
+  const desktop::Secrets::Read none = std::optional<std::string>{};
+
   // No stored item: the empty password.
-  EXPECT_EQ(services.fetch_ip(AccountId("a1"), with_password),
+  EXPECT_EQ(services.fetch_ip(with_password, none),
             app::ProbeResult(app::probe::Ip{"203.0.113.7"}));
   EXPECT_EQ(calls().back(),
             "caller: http_get https://echo.test/ via proxy.test:3128 15s password=");
-  services.fetch_ip(AccountId("a1"), without);
+  services.fetch_ip(without, none);
   EXPECT_EQ(calls().back(), "caller: http_get https://echo.test/ via proxy.test:3128 15s");
 
-  desktop.fails["secret_get"] = "keyring locked";
-  EXPECT_EQ(services.fetch_ip(AccountId("a1"), with_password),
+  EXPECT_EQ(services.fetch_ip(with_password, std::unexpected("keyring locked")),
             app::ProbeResult(app::probe::Failed{"keyring locked"}));
   desktop.fails["http_get"] = "Timeout was reached";
-  EXPECT_EQ(services.fetch_ip(AccountId("a1"), without),
+  EXPECT_EQ(services.fetch_ip(without, none),
             app::ProbeResult(app::probe::Failed{"Timeout was reached"}));
   desktop.fails.erase("http_get");
   desktop.probe_answer = "";
-  EXPECT_EQ(services.fetch_ip(AccountId("a1"), without),
+  EXPECT_EQ(services.fetch_ip(without, none),
             app::ProbeResult(app::probe::Failed{"unexpected answer"}));
 }
 
@@ -305,7 +318,8 @@ TEST_F(ServicesTest, ExportFailuresComeBackAsErrors) {
     desktop.fails = {{c.failing, "no state folder"}};
     EXPECT_EQ(services.export_archive(), std::unexpected(c.expected)) << c.failing;
   }
-  EXPECT_TRUE(logged().empty());
+  // Only the archiver's reason is logged: the others reach the user as they are.
+  EXPECT_EQ(logged(), (Lines{"WARN log archive failed error=no state folder"}));
 }
 
 TEST_F(ServicesTest, OpenLogFolderOpensItOrLogsWhy) {

@@ -29,6 +29,7 @@ constexpr int kDetachedWidth = 1000, kDetachedHeight = 760;
 constexpr int kDetachedMinWidth = 480, kDetachedMinHeight = 400;
 constexpr const char* kDownloadsWatched = "vardeko-downloads-watched";
 constexpr const char* kDownloadFailed = "vardeko-download-failed";
+constexpr const char* kPopupOf = "vardeko-popup-of";
 
 using View = GtkViewShell::View;
 
@@ -48,13 +49,12 @@ WebKitSettings* service_settings() {
   return settings;
 }
 
-void add_script(WebKitUserContentManager* manager, std::string_view source,
-                WebKitUserContentInjectedFrames frames) {
-  const std::string text(source);
-  WebKitUserScript* script = webkit_user_script_new(
-      text.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
+// The menu's shortcuts in a window of our own without the menu bar.
+void add_shortcuts(GtkWidget* window, const GtkShellHooks& hooks, std::function<void()> reload) {
+  if (!hooks.window_shortcuts) return;
+  GtkAccelGroup* keys = hooks.window_shortcuts(std::move(reload));
+  gtk_window_add_accel_group(GTK_WINDOW(window), keys);
+  g_object_unref(keys);
 }
 
 void post(const View* view, Command command) {
@@ -118,7 +118,17 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   return TRUE;
 }
 
-void on_popup_ready(WebKitWebView*, gpointer window) { gtk_widget_show_all(GTK_WIDGET(window)); }
+// The size the page asked for is known only now, not when the view is made.
+void on_popup_ready(WebKitWebView* popup, gpointer window) {
+  if (WebKitWindowProperties* properties = webkit_web_view_get_window_properties(popup)) {
+    GdkRectangle geometry{};
+    webkit_window_properties_get_geometry(properties, &geometry);
+    if (geometry.width > 0 && geometry.height > 0) {
+      gtk_window_set_default_size(GTK_WINDOW(window), geometry.width, geometry.height);
+    }
+  }
+  gtk_widget_show_all(GTK_WIDGET(window));
+}
 void on_popup_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
 
 GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gpointer data) {
@@ -151,14 +161,12 @@ GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gp
   gtk_widget_set_name(window, window_spec->label.c_str());
   gtk_window_set_title(GTK_WINDOW(window), window_spec->title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 640);
-  if (WebKitWindowProperties* properties = webkit_web_view_get_window_properties(popup)) {
-    GdkRectangle geometry{};
-    webkit_window_properties_get_geometry(properties, &geometry);
-    if (geometry.width > 0 && geometry.height > 0) {
-      gtk_window_set_default_size(GTK_WINDOW(window), geometry.width, geometry.height);
-    }
-  }
+  // Closed with the account's view: it shares the view's web context and
+  // signed-in session.
+  g_object_set_data_full(G_OBJECT(window), kPopupOf, g_strdup(view->label.c_str()), g_free);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(popup));
+  // Reloading from a popup reloads the popup.
+  add_shortcuts(window, *hooks, [popup] { webkit_web_view_reload(popup); });
   g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), window);
   g_signal_connect(popup, "close", G_CALLBACK(on_popup_close), window);
   return GTK_WIDGET(popup);
@@ -168,11 +176,22 @@ GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gp
 
 using Folder = std::function<std::optional<std::filesystem::path>()>;
 
+// The engine writes a download to its name + ".wkdownload" until it is done,
+// so that name must fit the file system too.
+constexpr std::size_t kPartialSuffix = std::string_view(".wkdownload").size();
+
 gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer data) {
   const auto* folder = static_cast<const Folder*>(data);
   std::optional<std::filesystem::path> dir = *folder ? (*folder)() : std::nullopt;
-  const auto path = download_path(dir, suggested ? suggested : "");
-  gchar* uri = g_filename_to_uri(std::filesystem::absolute(path).c_str(), nullptr, nullptr);
+  const std::size_t limit = file_name_limit(dir.value_or("."));
+  const auto path = download_path(dir, suggested ? suggested : "",
+                                  limit > kPartialSuffix ? limit - kPartialSuffix : 1);
+  if (!path) {
+    logging::log(logging::Level::Warn, kTarget, "download not saved", {{"error", path.error()}});
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  gchar* uri = g_filename_to_uri(std::filesystem::absolute(*path).c_str(), nullptr, nullptr);
   if (uri) webkit_download_set_destination(download, uri);
   g_free(uri);
   logging::log(logging::Level::Info, kTarget, "download started", {});
@@ -207,6 +226,16 @@ void watch_downloads(WebKitWebContext* context, const Folder& folder) {
                         new Folder(folder), free_folder, GConnectFlags{});
 }
 
+// Destroys the popup windows that the view of this label opened.
+void close_popups(const std::string& label) {
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l != nullptr; l = l->next) {
+    const auto* opener = static_cast<const char*>(g_object_get_data(G_OBJECT(l->data), kPopupOf));
+    if (opener != nullptr && label == opener) gtk_widget_destroy(GTK_WIDGET(l->data));
+  }
+  g_list_free(toplevels);
+}
+
 // ---- The detached window ---------------------------------------------------
 
 gboolean on_detached_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -228,6 +257,8 @@ GtkViewShell::~GtkViewShell() {
   self_.reset();
   auto views = std::move(views_);
   for (auto& [label, view] : views) {
+    close_popups(label);
+    unlist_page(view->web_view);
     g_signal_handlers_disconnect_by_data(view->web_view, view.get());
     if (view->window) g_signal_handlers_disconnect_by_data(view->window, view.get());
     gtk_widget_destroy(view->window ? view->window : GTK_WIDGET(view->web_view));
@@ -273,6 +304,8 @@ void GtkViewShell::forget(const std::string& label) {
   if (it == views_.end()) return;
   std::unique_ptr<View> view = std::move(it->second);
   views_.erase(it);
+  close_popups(label);
+  unlist_page(view->web_view);
   g_signal_handlers_disconnect_by_data(view->web_view, view.get());
   if (view->window) g_signal_handlers_disconnect_by_data(view->window, view.get());
   g_object_unref(view->web_view);
@@ -298,9 +331,11 @@ Outcome GtkViewShell::build(const ViewRequest& request) {
   if (!web_view) return std::unexpected("web view not created");
   view->web_view = WEBKIT_WEB_VIEW(g_object_ref_sink(web_view));
 
-  // The IPC bootstrap first: the page script uses it; then the account's own
-  // script, then the page script, so the custom script comes first in the
-  // main frame.
+  // The host's scripts go in through the web process extension, not the
+  // content manager, whose scripts and handlers the engine also gives to every
+  // popup of the page: in each frame the IPC bootstrap first (the page script
+  // uses it), then in the main frame the account's own script, then the page
+  // script.
   if (hooks_->attach_ipc) {
     if (auto attached = hooks_->attach_ipc(web_view, request.label); !attached) {
       gtk_widget_destroy(GTK_WIDGET(web_view));
@@ -308,11 +343,10 @@ Outcome GtkViewShell::build(const ViewRequest& request) {
       return std::unexpected(attached.error());
     }
   }
-  if (request.main_frame_script) {
-    add_script(manager, *request.main_frame_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
-  }
+  serve_pages(config->context.get(), hooks_->extension_folder,
+              FrameScripts{hooks_->frame_bootstrap, std::string(page_script())});
+  list_page(web_view, request.main_frame_script.value_or(""));
   g_signal_connect(web_view, "permission-request", G_CALLBACK(on_permission_request), view.get());
-  add_script(manager, page_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   if (view->has_proxy) {
     vardeko_platform::answer_proxy_authentication(web_view, view->proxy_credentials);
   }
@@ -345,6 +379,15 @@ Outcome GtkViewShell::place_detached(const std::string& label, const std::string
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view->web_view));
   g_signal_connect(window, "delete-event", G_CALLBACK(on_detached_delete), view);
+  // Reloading from this window reloads its own account, not the active one.
+  add_shortcuts(window, *hooks_, [weak = std::weak_ptr(self_), label] {
+    auto shell = weak.lock();
+    if (!shell) return;
+    namespace sessions = vardeko_core::sessions;
+    if (const View* v = (*shell)->find(label)) {
+      post(v, sessions::Cmd{sessions::cmd::Reload{v->request.account}});
+    }
+  });
   view->window = window;
   gtk_widget_show_all(window);
   return {};

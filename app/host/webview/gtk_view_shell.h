@@ -1,9 +1,10 @@
 #pragma once
 // The service web views on GTK and WebKitGTK: each in its profile's web context
 // (data store and proxy), with the IPC bootstrap, the account's main-frame
-// script and the page script, and handlers that report title, loads and crashes
-// to the core, send new windows to a popup or the system's handler and save
-// downloads in the Downloads folder. Main thread only.
+// script and the page script (put into its frames by the web process
+// extension), and handlers that report title, loads and crashes to the core,
+// send new windows to a popup or the system's handler and save downloads in the
+// Downloads folder. A view's popups close with it. Main thread only.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "app/host/webview/page_extension.h"
 #include "app/host/webview/popups.h"
 #include "app/host/webview/view_shell.h"
 
@@ -24,15 +26,23 @@ struct GtkShellHooks {
   // Where the accounts' web views go in the main window; null when the main
   // window is missing.
   std::function<GtkFixed*()> account_layer;
-  // Puts the IPC bootstrap (all frames) and the script message handler into
-  // the web view's content manager, with the label its calls are judged by.
-  // Called before any other script is added; a failure fails the creation.
+  // Takes the calls that the web view's frames send through the web process
+  // extension, under the label they are judged by. A failure fails the
+  // creation.
   std::function<Outcome(WebKitWebView* view, const std::string& label)> attach_ipc;
+  // The IPC object of a service page's frames: a function of the frame's send
+  // function, run first in every frame.
+  std::string frame_bootstrap;
+  // Where the web process extension is loaded from.
+  std::filesystem::path extension_folder = webview::extension_folder();
   // The permission table's run-time grants.
   std::function<Outcome(permissions::Capability)> add_capability;
   // The keychain read of a proxy password.
   std::function<std::expected<std::optional<std::string>, std::string>(const std::string& key)>
       read_secret;
+  // The menu's shortcuts for a detached window or a popup, whose reload calls
+  // the function given (a new reference); none: such windows have none.
+  std::function<GtkAccelGroup*(std::function<void()> reload)> window_shortcuts;
   // The system's default handler, for links that leave the application.
   OpenOutside open_outside;
   // The user's Downloads folder, when there is one.

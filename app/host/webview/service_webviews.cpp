@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/host/context/security_policy.h"
 #include "app/host/logging/logger.h"
 #include "app/host/webview/page_scripts.h"
 #include "core/recipes/url.h"
@@ -47,7 +48,8 @@ Placement placement(const Rect& rect) {
                    to_pixels(rect.width, 1, 1), to_pixels(rect.height, 1, 1)};
 }
 
-std::expected<void, AppError> ServiceWebviews::create(const WebviewSpec& spec, PostCommand post) {
+std::expected<void, AppError> ServiceWebviews::create(const WebviewSpec& spec, PostCommand post,
+                                                     std::optional<ProxyPassword> password_read) {
   const AccountId& account = spec.account;
   auto url = vardeko_core::recipes::Url::parse(spec.url);
   if (!url) return failed(url.error().detail.value_or(url.error().text()));
@@ -55,14 +57,11 @@ std::expected<void, AppError> ServiceWebviews::create(const WebviewSpec& spec, P
   // A custom account's own site may send page messages; the built-in services
   // are granted in the fixed table.
   const auto& host = url->host();
-  if (spec.recipe.id == "custom" && host && !host->empty()) {
-    auto granted = shell_->add_capability(permissions::Capability{
-        .identifier = "page-" + account.str(),
-        .webviews = {"acct-" + account.str() + "_*"},
-        .local = false,
-        .remote = {url->scheme() + "://" + *host + "/*"},
-        .permissions = {"allow-page-message"},
-    });
+  auto capability = spec.recipe.id == "custom" && host && !host->empty()
+                        ? security_policy::custom_account_capability(account.str(), url->href())
+                        : std::nullopt;
+  if (capability) {
+    auto granted = shell_->add_capability(std::move(*capability));
     if (!granted) {
       logging::log(logging::Level::Debug, kTarget, "page capability already present",
                    {{"account", account.str()}, {"error", granted.error()}});
@@ -76,7 +75,7 @@ std::expected<void, AppError> ServiceWebviews::create(const WebviewSpec& spec, P
   if (spec.proxy) {
     std::optional<std::string> password;
     if (spec.proxy->has_password) {
-      auto stored = shell_->proxy_password(account);
+      auto stored = password_read ? std::move(*password_read) : shell_->proxy_password(account);
       if (!stored) return failed(stored.error());
       password = std::move(*stored);
     }
@@ -117,6 +116,13 @@ std::expected<void, AppError> ServiceWebviews::create(const WebviewSpec& spec, P
 
 std::expected<void, AppError> ServiceWebviews::create(const WebviewSpec& spec, actor::Inbox inbox) {
   return create(spec, [inbox](vardeko_core::app::Command command) { inbox.send(std::move(command)); });
+}
+
+std::expected<void, AppError> ServiceWebviews::create(const WebviewSpec& spec, actor::Inbox inbox,
+                                                     ProxyPassword password) {
+  return create(
+      spec, [inbox](vardeko_core::app::Command command) { inbox.send(std::move(command)); },
+      std::move(password));
 }
 
 std::optional<std::string> ServiceWebviews::webview(const AccountId& account) const {

@@ -31,9 +31,14 @@ class ServiceWebviews final : public desktop::WebviewHost {
   // webview_failed with the reason as detail; a web view that was built before
   // the failure is taken down again, so no stray page keeps reporting for the
   // account.
-  std::expected<void, AppError> create(const WebviewSpec& spec, PostCommand post);
+  // `password`: the keychain's answer read beforehand; without it the
+  // shell's keychain is asked here.
+  std::expected<void, AppError> create(const WebviewSpec& spec, PostCommand post,
+                                       std::optional<ProxyPassword> password = std::nullopt);
   // The page's reports go to the actor through the inbox.
-  std::expected<void, AppError> create(const WebviewSpec& spec, actor::Inbox inbox) override;
+  std::expected<void, AppError> create(const WebviewSpec& spec, actor::Inbox inbox);
+  std::expected<void, AppError> create(const WebviewSpec& spec, actor::Inbox inbox,
+                                       ProxyPassword password) override;
 
   void show(const AccountId& account) override;
   void hide(const AccountId& account) override;

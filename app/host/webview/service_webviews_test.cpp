@@ -171,11 +171,15 @@ TEST_F(ServiceWebviewsTest, CustomAccountsAreGrantedPageMessagesForTheirOwnSite)
   EXPECT_EQ(grant.webviews, (std::vector<std::string>{"acct-c_*"}));
   EXPECT_EQ(grant.remote, (std::vector<std::string>{"https://chat.example.org/*"}));
   EXPECT_EQ(grant.permissions, (std::vector<std::string>{"allow-page-message"}));
+  // The front end's own origin too, as for the built-in services.
+  EXPECT_TRUE(grant.local);
   EXPECT_EQ(log.count("page capability already present account=c error=already added"), 1u);
 
   auto no_host = spec("h", "custom");
   no_host.url = "data:text/html,hi";
   create(no_host);
+  // A "*" in a hand-edited id would widen the grant to other accounts' views.
+  create(spec("x*", "custom"));
   EXPECT_EQ(shell_.capabilities.size(), 2u);
 }
 

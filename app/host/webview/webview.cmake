@@ -22,6 +22,24 @@ endif()
 pkg_check_modules(WEBVIEW_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
 target_link_libraries(vardeko_lib PUBLIC PkgConfig::WEBVIEW_DEPS vardeko_platform)
 
+# The web process extension that puts the host's scripts into the frames of
+# the service pages, beside the executables that load it ("web-extensions").
+# It runs inside WebKit's web processes, which are not started with the
+# sanitizers, so it is built without them.
+pkg_check_modules(WEB_EXTENSION_DEPS REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
+add_library(vardeko_pages MODULE "${_webview_dir}/extension/page_extension.cpp")
+set_target_properties(vardeko_pages PROPERTIES
+  OUTPUT_NAME vardeko-pages
+  PREFIX lib
+  LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/web-extensions"
+  CXX_VISIBILITY_PRESET hidden
+  COMPILE_OPTIONS "${VARDEKO_WARNINGS}"
+  LINK_OPTIONS "")
+target_include_directories(vardeko_pages PRIVATE "${PROJECT_SOURCE_DIR}")
+target_link_libraries(vardeko_pages PRIVATE PkgConfig::WEB_EXTENSION_DEPS)
+# Everything that makes service web views needs it in place.
+add_dependencies(vardeko_lib vardeko_pages)
+
 # The web views on a display: Xvfb, a session bus and a keyring, with a
 # temporary home, run twice on one data folder so that the second run sees
 # what the first one stored.

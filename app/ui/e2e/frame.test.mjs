@@ -3,191 +3,30 @@
 // Screenshots of the frame in light and dark go to test-results/screenshots.
 
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, existsSync, statSync } from "node:fs";
-import { createServer } from "node:http";
-import { extname, join, normalize } from "node:path";
-import { after, before, test } from "node:test";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { join } from "node:path";
+import { test } from "node:test";
+import { account, settingsView, snapshot } from "./fixtures.mjs";
+import { openPage, shots, withBrowser } from "./harness.mjs";
 
-const here = fileURLToPath(new URL(".", import.meta.url));
-const dist = join(here, "..", "test-results", "dist");
-const shots = join(here, "..", "test-results", "screenshots");
-
-// The policy the host sends with the document, so a script or style the policy would refuse
-// shows up here as a console error.
-const POLICY = [
-  "default-src 'self'",
-  "img-src 'self' data: blob:",
-  "style-src 'self' 'unsafe-inline'",
-  "font-src 'self' data:",
-  "connect-src 'self'",
-  "script-src 'self'",
-].join("; ");
-
-const TYPES = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".svg": "image/svg+xml",
-};
-
-function serve() {
-  const server = createServer((req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname));
-    let file = join(dist, path);
-    if (!file.startsWith(dist) || !existsSync(file) || statSync(file).isDirectory()) {
-      file = join(dist, "index.html");
-    }
-    const type = TYPES[extname(file)] ?? "application/octet-stream";
-    const headers = { "Content-Type": type };
-    if (type === "text/html") headers["Content-Security-Policy"] = POLICY;
-    res.writeHead(200, headers);
-    res.end(readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-// Runs in the page before its own scripts: the host's IPC object, recording every call.
-function installFakeHost(snapshot) {
-  const callbacks = new Map();
-  const listeners = new Map();
-  let next = 1;
-  window.__hostCalls = [];
-  window.__emit = (event, payload) => {
-    for (const [id, l] of listeners) {
-      if (l.event === event) callbacks.get(l.handler)?.({ event, id, payload });
-    }
-  };
-  const host = {
-    invoke(cmd, args) {
-      window.__hostCalls.push({ cmd, args: JSON.parse(JSON.stringify(args ?? null)) });
-      if (cmd === "plugin:event|listen") {
-        const id = next++;
-        listeners.set(id, { event: args.event, handler: args.handler });
-        return Promise.resolve(id);
-      }
-      if (cmd === "plugin:event|unlisten") {
-        listeners.delete(args.eventId);
-        return Promise.resolve(null);
-      }
-      if (cmd === "snapshot") return Promise.resolve(snapshot);
-      return Promise.resolve(null);
-    },
-    callback(fn) {
-      const id = next++;
-      callbacks.set(id, fn);
-      return id;
-    },
-    drop(id) {
-      callbacks.delete(id);
-    },
-    fire(id, payload) {
-      callbacks.get(id)?.(payload);
-    },
-  };
-  Object.defineProperty(window, "__vardeko", { value: host, writable: false, configurable: false });
-}
-
-const emptyViews = {
-  catalog: { recipes: [{ id: "zalo", name: "Zalo", color: "#0068FF", url: "", hosts: [] }] },
-  accounts: {
-    accounts: [
-      {
-        id: "a",
-        recipe: "zalo",
-        name: "<img src=x onerror=alert(1)>",
-        url: "https://chat.example/",
-        createdAt: 1,
-        trashedAt: null,
-        group: null,
-        hibernate: { kind: "never" },
-        proxy: null,
-        openExternal: false,
-        zoom: 100,
-        media: "ask",
-        customCss: "",
-        customJs: "",
-      },
-    ],
-  },
-  unread: { counts: {}, total: 0 },
-  notifications: { muted: [], pausedUntil: null, quiet: null, hideContent: false },
-  settings: {
-    sidebar: "slim",
-    launchAtLogin: false,
-    startHidden: false,
-    globalShortcut: null,
-    maxAwake: null,
-    version: "0.1.0",
-  },
-  security: {
-    settings: { enabled: false, idleMinutes: null, onScreenLock: false },
-    locked: false,
-    authenticating: false,
-  },
-  network: { probes: {} },
-};
-
+// The account's name would run as markup if any view put it into the page as HTML.
+const accounts = [
+  account("a", "zalo", "<img src=x onerror=alert(1)>", { url: "https://chat.example/" }),
+];
 const sessions = (phase) => ({ active: "a", phases: { a: phase }, detached: [] });
 
-let server;
-let browser;
-let origin;
-
-before(async () => {
-  assert.ok(existsSync(join(dist, "index.html")), "the page must be built first");
-  mkdirSync(shots, { recursive: true });
-  server = await serve();
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-    headless: true,
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--no-first-run",
-      "--disable-sync",
-    ],
-  });
-});
-
-after(async () => {
-  await browser?.close();
-  await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
-});
+const env = withBrowser();
 
 for (const colorScheme of ["light", "dark"]) {
   test(`the frame follows the host (${colorScheme})`, async () => {
-    const context = await browser.newContext({
-      colorScheme,
-      viewport: { width: 1280, height: 820 },
-    });
-    const page = await context.newPage();
-    const problems = [];
-    page.on("pageerror", (e) => problems.push(String(e)));
-    page.on("console", (m) => {
-      if (m.type() === "error") problems.push(m.text());
-    });
-    page.on("dialog", (d) => {
-      problems.push(`dialog: ${d.message()}`);
-      void d.dismiss();
-    });
-    const calls = () => page.evaluate(() => window.__hostCalls);
-    const dispatched = async (type) =>
-      (await calls())
-        .filter((c) => c.cmd === "dispatch" && c.args.command.type === type)
-        .map((c) => c.args.command);
-    const push = (payload) => page.evaluate((p) => window.__emit("vardeko://ui", p), payload);
-
-    await page.addInitScript(installFakeHost, {
-      rev: 5,
-      ...emptyViews,
-      sessions: sessions("ready"),
-    });
-    await page.goto(origin + "/");
+    const { context, page, problems, calls, dispatched, push } = await openPage(
+      env.browser,
+      env.origin,
+      {
+        ...snapshot(accounts, { settings: settingsView({ sidebar: "slim" }), sessions: sessions("ready") }),
+        rev: 5,
+      },
+      { colorScheme },
+    );
 
     // Frame from the snapshot: the viewport fills the window and is reported once.
     await page.locator("[data-slot=viewport]").waitFor();
@@ -224,6 +63,14 @@ for (const colorScheme of ["light", "dark"]) {
     await push({ type: "stateChanged", rev: 7, slice: { module: "sessions", view: sessions("crashed") } });
     await page.getByRole("alert").filter({ hasText: "Trang bị dừng, bấm Tải lại." }).waitFor();
 
+    // The reload button of the banner asks the host to reload the account.
+    await page.getByRole("button", { name: "Tải lại", exact: true }).click();
+    assert.deepEqual(await dispatched("reload"), [{ type: "reload", id: "a" }]);
+
+    // Same-size banner swap: still exactly the two viewport reports.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.equal((await dispatched("setViewport")).length, 2);
+
     // A notice: an error toast with the code's text, never the detail.
     await push({
       type: "notice",
@@ -233,18 +80,53 @@ for (const colorScheme of ["light", "dark"]) {
     await page.getByText("Không mở được trang của tài khoản.").waitFor();
     assert.equal(await page.getByText("<b>raw</b>").count(), 0);
 
-    // The reload button of the banner asks the host to reload the account.
-    await page.getByRole("button", { name: "Tải lại", exact: true }).click();
-    assert.deepEqual(await dispatched("reload"), [{ type: "reload", id: "a" }]);
-
-    // Same-size banner swap: still exactly the two viewport reports.
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    assert.equal((await dispatched("setViewport")).length, 2);
-
-    // Let the toast finish coming in before the picture is taken.
+    // The toast stays clear of the account's web view: the viewport leaves room for it below.
+    await page.waitForFunction(
+      () =>
+        window.__hostCalls.filter(
+          (c) => c.cmd === "dispatch" && c.args.command.type === "setViewport",
+        ).length === 3,
+    );
+    const shrunk = (await dispatched("setViewport"))[2].rect;
+    assert.equal(shrunk.y, 40);
+    assert.ok(shrunk.height < 780 - 40, `viewport height ${shrunk.height}`);
     await page.locator("[data-sonner-toast][data-mounted=true]").waitFor();
     await page.waitForTimeout(600);
+    const toastTop = await page
+      .locator("[data-sonner-toast]")
+      .evaluate((el) => el.getBoundingClientRect().top);
+    assert.ok(toastTop >= shrunk.y + shrunk.height, `toast at ${toastTop}`);
+
+    // The host draws the account's web view above the page over the reported rectangle: a stand-in
+    // there shows what the user sees.
+    await page.evaluate((r) => {
+      const view = document.createElement("div");
+      view.id = "webview-stand-in";
+      Object.assign(view.style, {
+        position: "fixed",
+        left: r.x + "px",
+        top: r.y + "px",
+        width: r.width + "px",
+        height: r.height + "px",
+        zIndex: "2147483647",
+        background: "repeating-linear-gradient(45deg, #d8dde6 0 12px, #e6eaf0 12px 24px)",
+      });
+      document.body.append(view);
+    }, shrunk);
     await page.screenshot({ path: join(shots, `frame-${colorScheme}.png`) });
+    await page.evaluate(() => document.getElementById("webview-stand-in")?.remove());
+
+    // Once the toast has gone, the viewport takes the whole height again.
+    await page.waitForFunction(
+      () => {
+        const reports = window.__hostCalls.filter(
+          (c) => c.cmd === "dispatch" && c.args.command.type === "setViewport",
+        );
+        return reports.length === 4 && reports[3].args.command.rect.height === 780;
+      },
+      null,
+      { timeout: 10_000 },
+    );
     assert.deepEqual(problems, []);
     await context.close();
   });

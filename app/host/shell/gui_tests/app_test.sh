@@ -13,13 +13,8 @@ data="$XDG_DATA_HOME/vn.vardeko.app"
 out="$XDG_RUNTIME_DIR/first.log"
 pid=
 
-fail() {
-  echo "FAIL: $*"
-  echo "--- output of the application"
-  tail -n 60 "$out" 2>/dev/null || true
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  exit 1
-}
+# fail, wait_for
+. "$(dirname "$0")/app_helpers.sh"
 
 # Whether a window of the application titled "Vardeko" is on screen (GDK's
 # hidden leader window carries the same name).
@@ -29,17 +24,6 @@ mapped() {
     xwininfo -id "$id" | grep -q "IsViewable" && return 0
   done
   return 1
-}
-
-# Waits until the application's output holds the text.
-wait_for() {
-  local text=$1 limit=$2 waited=0
-  until grep -qF -- "$text" "$out"; do
-    kill -0 "$pid" 2>/dev/null || fail "the application ended while waiting for \"$text\""
-    [ "$waited" -lt $((limit * 10)) ] || fail "no \"$text\" within $limit s"
-    sleep 0.1
-    waited=$((waited + 1))
-  done
 }
 
 mkdir -p "$data" "$(dirname "$shot")"

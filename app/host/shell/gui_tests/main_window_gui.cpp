@@ -318,6 +318,57 @@ TEST_F(MainWindowGui, ShortcutsReachTheClickHandlerOnce) {
                 "standard " + std::to_string(static_cast<int>(menu::Standard::Quit))}));
 }
 
+// A key as the X server would deliver it to the window: pressed, then released.
+void press(GtkWindow* window, guint keyval, GdkModifierType state) {
+  GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkDisplay* display = gdk_window_get_display(target);
+  GdkKeymapKey* entries = nullptr;
+  gint count = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &entries, &count);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(target));
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = state;
+    event->key.keyval = keyval;
+    event->key.hardware_keycode = count > 0 ? static_cast<guint16>(entries[0].keycode) : 0;
+    event->key.group = count > 0 ? static_cast<guint8>(entries[0].group) : 0;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  g_free(entries);
+}
+
+TEST_F(MainWindowGui, TheFrontEndTakesAKeyBeforeTheMenu) {
+  ClickRecorder recorder;
+  menu::set_click_sink(&recorder);
+  gtk_widget_grab_focus(GTK_WIDGET(window_->shell_view()));
+  // The page takes every key, as the shortcut recorder does, until told to let them pass.
+  ASSERT_EQ(js("window.__keys = []; window.__take = true;"
+               "addEventListener('keydown', (e) => {"
+               "  if (e.key === 'Control') return;"
+               "  __keys.push(e.key); if (__take) e.preventDefault();"
+               "}, true);"
+               "return true"),
+            "true");
+  press(window_->window(), GDK_KEY_k, GDK_CONTROL_MASK);
+  ASSERT_TRUE(spin_until([&] { return js("return __keys.length") == "1"; }));
+  spin_for(300ms);
+  EXPECT_EQ(recorder.clicks, std::vector<std::string>{});
+
+  // A key the page leaves alone comes back and reaches the menu, once.
+  ASSERT_EQ(js("__take = false; return true"), "true");
+  press(window_->window(), GDK_KEY_k, GDK_CONTROL_MASK);
+  ASSERT_TRUE(spin_until([&] { return !recorder.clicks.empty(); }));
+  // A key that neither the page nor the menu takes reaches the page once, not again and again.
+  press(window_->window(), GDK_KEY_j, GDK_CONTROL_MASK);
+  spin_for(500ms);
+  menu::set_click_sink(nullptr);
+  EXPECT_EQ(recorder.clicks, std::vector<std::string>{"palette"});
+  EXPECT_EQ(js("return __keys"), R"(["k","k","j"])");
+}
+
 // A status notifier watcher of its own on the session bus, on a thread of its
 // own (the indicator calls it from the main thread): it takes the items that
 // register, as a panel's tray would.

@@ -8,12 +8,15 @@
 #include <gtk/gtk.h>
 #include <signal.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <optional>
 #include <mutex>
 #include <thread>
 
 #include "app/host/system/global_shortcuts.h"
 #include "app/host/system/notifier.h"
+#include "app/host/system/portal_shortcuts.h"
 #include "platform/tests/session_support.h"
 
 // Last: Xlib's macros (None, True, Status…) would break the headers above.
@@ -49,21 +52,20 @@ constexpr const char* kInterface = R"(<node>
   </interface>
 </node>)";
 
-// A notification server on its own thread and bus connection, so that a
-// caller waiting for its answer on the main thread cannot block it.
-class FakeServer {
+// A connection of its own to the session bus, served on a thread of its own
+// and owning `name`, so that a caller waiting for an answer on the main
+// thread cannot block it. `setup` registers the objects there first;
+// `teardown` runs there last.
+class BusThread {
  public:
-  struct Posted {
-    std::string app, summary, body;
-    std::vector<std::string> actions;
-  };
-
-  explicit FakeServer(std::vector<std::string> caps) : caps_(std::move(caps)) {
+  BusThread(const char* name, std::function<void(GDBusConnection*)> setup,
+            std::function<void()> teardown)
+      : name_(name), setup_(std::move(setup)), teardown_(std::move(teardown)) {
     thread_ = std::thread([this] { serve(); });
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, 10s, [this] { return ready_; });
   }
-  ~FakeServer() {
+  ~BusThread() {
     g_main_context_invoke(
         context_,
         [](gpointer loop) -> gboolean {
@@ -74,19 +76,12 @@ class FakeServer {
     thread_.join();
   }
   // Whether it owns the name. It also lets the main thread hear of the new
-  // owner first, as a running application would before its next post.
+  // owner first, as a running application would before its next call.
   bool ready() const {
     run_for(300ms);
     return owned_;
   }
-
-  std::vector<Posted> posted() {
-    std::lock_guard lock(mutex_);
-    return posted_;
-  }
-  void signal(const char* name, GVariant* args) {
-    g_dbus_connection_emit_signal(connection_, nullptr, kPath, kName, name, args, nullptr);
-  }
+  GDBusConnection* connection() const { return connection_; }
 
  private:
   void serve() {
@@ -100,13 +95,10 @@ class FakeServer {
                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, nullptr);
     g_free(address);
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterface, nullptr);
-    static const GDBusInterfaceVTable vtable = {&FakeServer::on_call, nullptr, nullptr, {}};
-    g_dbus_connection_register_object(connection_, kPath, node->interfaces[0], &vtable, this,
-                                      nullptr, nullptr);
+    setup_(connection_);
     GVariant* reply = g_dbus_connection_call_sync(
         connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", kName, 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
+        "RequestName", g_variant_new("(su)", name_, 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
         G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     if (reply != nullptr) {
       guint32 code = 0;
@@ -120,20 +112,79 @@ class FakeServer {
     }
     changed_.notify_all();
     g_main_loop_run(loop_);
+    teardown_();
     g_dbus_connection_close_sync(connection_, nullptr, nullptr);
     g_object_unref(connection_);
-    g_dbus_node_info_unref(node);
     g_main_loop_unref(loop_);
     g_main_context_pop_thread_default(context_);
     g_main_context_unref(context_);
   }
 
+  const char* name_;
+  std::function<void(GDBusConnection*)> setup_;
+  std::function<void()> teardown_;
+  std::thread thread_;
+  GMainContext* context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  GDBusConnection* connection_ = nullptr;
+  bool owned_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool ready_ = false;
+};
+
+// A notification server, on a connection and thread of its own.
+class FakeServer {
+ public:
+  struct Posted {
+    std::string app, summary, body;
+    std::vector<std::string> actions;
+  };
+
+  // How it answers: every call; every call but GetCapabilities (an error);
+  // no call at all, as a hung server.
+  enum class Answers { All, NoCapabilities, Never };
+
+  explicit FakeServer(std::vector<std::string> caps, Answers answers = Answers::All)
+      : caps_(std::move(caps)),
+        answers_(answers),
+        bus_(
+            kName,
+            [this](GDBusConnection* connection) {
+              node_ = g_dbus_node_info_new_for_xml(kInterface, nullptr);
+              static const GDBusInterfaceVTable vtable = {&FakeServer::on_call, nullptr, nullptr,
+                                                          {}};
+              g_dbus_connection_register_object(connection, kPath, node_->interfaces[0], &vtable,
+                                                this, nullptr, nullptr);
+            },
+            [this] {
+              for (GDBusMethodInvocation* call : swallowed_) g_object_unref(call);
+              g_dbus_node_info_unref(node_);
+            }) {}
+  bool ready() const { return bus_.ready(); }
+
+  std::vector<Posted> posted() {
+    std::lock_guard lock(mutex_);
+    return posted_;
+  }
+  void signal(const char* name, GVariant* args) {
+    g_dbus_connection_emit_signal(bus_.connection(), nullptr, kPath, kName, name, args, nullptr);
+  }
+
+ private:
   static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                       const gchar* method, GVariant* args, GDBusMethodInvocation* call,
                       gpointer data) {
     auto* self = static_cast<FakeServer*>(data);
     std::string name = method;
-    if (name == "GetCapabilities") {
+    if (self->answers_ == Answers::Never) {
+      self->swallowed_.push_back(G_DBUS_METHOD_INVOCATION(g_object_ref(call)));
+      return;
+    }
+    if (name == "GetCapabilities" && self->answers_ == Answers::NoCapabilities) {
+      g_dbus_method_invocation_return_dbus_error(call, "org.freedesktop.DBus.Error.Failed",
+                                                 "capabilities unknown");
+    } else if (name == "GetCapabilities") {
       GVariantBuilder caps;
       g_variant_builder_init(&caps, G_VARIANT_TYPE("as"));
       for (const auto& cap : self->caps_) g_variant_builder_add(&caps, "s", cap.c_str());
@@ -165,15 +216,12 @@ class FakeServer {
   }
 
   std::vector<std::string> caps_;
-  std::thread thread_;
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  GDBusConnection* connection_ = nullptr;
-  bool owned_ = false;
+  Answers answers_;
+  std::vector<GDBusMethodInvocation*> swallowed_;  // server thread only
+  GDBusNodeInfo* node_ = nullptr;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  bool ready_ = false;
   std::vector<Posted> posted_;
+  BusThread bus_;  // last: it stops first
 };
 
 struct Heard {
@@ -185,20 +233,30 @@ struct Heard {
   }
 };
 
-// Posts from a thread of its own, as the actor does: the server's signals
-// must still reach the main thread.
-desktop::Outcome post_elsewhere(LibnotifyNotifier& notifier, const std::string& title,
-                                const std::string& body, const Extras& extras) {
-  desktop::Outcome outcome;
-  std::thread([&] { outcome = notifier.post(title, body, extras); }).join();
-  return outcome;
+// Posts and waits for the outcome, which comes on the notification thread,
+// while the main loop runs on.
+desktop::Outcome post_and_wait(LibnotifyNotifier& notifier, const std::string& title,
+                               const std::string& body, const Extras& extras) {
+  auto outcome = std::make_shared<std::optional<desktop::Outcome>>();
+  auto mutex = std::make_shared<std::mutex>();
+  notifier.post(title, body, extras, [outcome, mutex](desktop::Outcome posted) {
+    std::lock_guard lock(*mutex);
+    *outcome = std::move(posted);
+  });
+  bool answered = run_until([&] {
+    std::lock_guard lock(*mutex);
+    return outcome->has_value();
+  }, 30s);
+  if (!answered) return std::unexpected("no outcome");
+  std::lock_guard lock(*mutex);
+  return **outcome;
 }
 
 TEST(Notifications, PostingWithoutAServerFails) {
   LibnotifyNotifier notifier("Vardeko");
-  auto posted = notifier.post("Zalo Lan", "Lan: xin chào", {{"account", "a1"}});
+  auto posted = post_and_wait(notifier, "Zalo Lan", "Lan: xin chào", {{"account", "a1"}});
   ASSERT_FALSE(posted);
-  EXPECT_FALSE(posted.error().empty());
+  EXPECT_NE(posted.error(), "no outcome");
 }
 
 TEST(Notifications, ClickOnTheNotificationComesBackWithItsExtras) {
@@ -208,7 +266,7 @@ TEST(Notifications, ClickOnTheNotificationComesBackWithItsExtras) {
   Heard heard;
   ASSERT_TRUE(notifier.listen(heard.listener()));
 
-  auto posted = post_elsewhere(notifier, "Zalo Lan", "Lan: <b>xin chào</b> & tạm biệt",
+  auto posted = post_and_wait(notifier, "Zalo Lan", "Lan: <b>xin chào</b> & tạm biệt",
                                {{"account", "a1"}, {"tag", "n4"}});
   ASSERT_TRUE(posted) << posted.error();
   ASSERT_EQ(server.posted().size(), 1u);
@@ -236,10 +294,47 @@ TEST(Notifications, BodyGoesAsItIsToAServerWithoutMarkup) {
   FakeServer server({"actions", "body"});
   ASSERT_TRUE(server.ready());
   LibnotifyNotifier notifier("Vardeko");
-  auto posted = post_elsewhere(notifier, "Nhà", "a < b & c", {{"account", "a2"}});
+  auto posted = post_and_wait(notifier, "Nhà", "a < b & c", {{"account", "a2"}});
   ASSERT_TRUE(posted) << posted.error();
   ASSERT_EQ(server.posted().size(), 1u);
   EXPECT_EQ(server.posted()[0].body, "a < b & c");
+}
+
+TEST(Notifications, BodyIsEscapedWhenTheServerDoesNotSayWhatItShows) {
+  FakeServer server({"actions", "body"}, FakeServer::Answers::NoCapabilities);
+  ASSERT_TRUE(server.ready());
+  LibnotifyNotifier notifier("Vardeko");
+  for (int i = 0; i < 2; ++i) {
+    auto posted = post_and_wait(notifier, "Nhà", "a < b & c", {{"account", "a2"}});
+    ASSERT_TRUE(posted) << posted.error();
+  }
+  ASSERT_EQ(server.posted().size(), 2u);
+  EXPECT_EQ(server.posted()[0].body, "a &lt; b &amp; c");
+  EXPECT_EQ(server.posted()[1].body, "a &lt; b &amp; c") << "an unknown answer is not kept";
+}
+
+// A server that takes every call and never answers: posting returns at once,
+// a click listener can still be set, and the main loop runs on.
+TEST(Notifications, HungServerHoldsUpNobody) {
+  FakeServer server({}, FakeServer::Answers::Never);
+  ASSERT_TRUE(server.ready());
+  LibnotifyNotifier notifier("Vardeko");
+  std::atomic<int> answered = 0;
+  auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3; ++i)
+    notifier.post("Zalo Lan", "Lan: xin chào", {{"account", "a1"}},
+                  [&](desktop::Outcome) { ++answered; });
+  EXPECT_TRUE(notifier.listen([](const std::string&, const Extras&) {}));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 200ms);
+  int turns = 0;
+  g_timeout_add(10, [](gpointer data) -> gboolean {
+    ++*static_cast<int*>(data);
+    return G_SOURCE_CONTINUE;
+  }, &turns);
+  run_for(1s);
+  EXPECT_GT(turns, 20) << "the main loop kept turning";
+  EXPECT_EQ(answered.load(), 0) << "the server never answered";
+  g_source_remove_by_user_data(&turns);
 }
 
 TEST(Notifications, PostingWorksWithNotificationDaemon) {
@@ -266,7 +361,7 @@ TEST(Notifications, PostingWorksWithNotificationDaemon) {
   bool up = run_until(owned, 10s);
   if (up) {
     LibnotifyNotifier notifier("Vardeko");
-    auto posted = post_elsewhere(notifier, "Zalo Lan", "Lan: xin chào", {{"account", "a1"}});
+    auto posted = post_and_wait(notifier, "Zalo Lan", "Lan: xin chào", {{"account", "a1"}});
     EXPECT_TRUE(posted) << posted.error();
   }
   kill(pid, SIGTERM);
@@ -274,6 +369,224 @@ TEST(Notifications, PostingWorksWithNotificationDaemon) {
   run_until([&] { return !owned(); }, 5s);
   g_object_unref(bus);
   ASSERT_TRUE(up) << "notification-daemon did not take the bus name";
+}
+
+// The desktop portal's GlobalShortcuts, as small as the application needs:
+// a session, the binding (granted or declined, as the user would in the
+// portal's dialog), the press, and the session's close. On a connection and
+// thread of its own, like the notification server above.
+class FakePortal {
+ public:
+  enum class Offers { Shortcuts, Declines, NoShortcuts };
+
+  explicit FakePortal(Offers offers)
+      : offers_(offers),
+        bus_(
+            "org.freedesktop.portal.Desktop",
+            [this](GDBusConnection* connection) {
+              node_ = g_dbus_node_info_new_for_xml(kXml, nullptr);
+              if (offers_ != Offers::NoShortcuts)
+                g_dbus_connection_register_object(connection, kPortalPath, node_->interfaces[0],
+                                                  &kVtable, this, nullptr, nullptr);
+            },
+            [this] { g_dbus_node_info_unref(node_); }) {}
+  bool ready() const { return bus_.ready(); }
+  std::vector<std::string> heard() {
+    std::lock_guard lock(mutex_);
+    return heard_;
+  }
+  // The user presses the bound shortcut.
+  void press() {
+    std::string session;
+    {
+      std::lock_guard lock(mutex_);
+      session = session_;
+    }
+    g_dbus_connection_emit_signal(bus_.connection(), nullptr, kPortalPath, kShortcuts, "Activated",
+                                  g_variant_new("(osta{sv})", session.c_str(), "toggle",
+                                                guint64{0}, nullptr),
+                                  nullptr);
+  }
+
+ private:
+  static constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+  static constexpr const char* kShortcuts = "org.freedesktop.portal.GlobalShortcuts";
+  static constexpr const char* kXml = R"(<node>
+  <interface name='org.freedesktop.portal.GlobalShortcuts'>
+    <method name='CreateSession'><arg type='a{sv}' direction='in'/><arg type='o' direction='out'/></method>
+    <method name='BindShortcuts'>
+      <arg type='o' direction='in'/><arg type='a(sa{sv})' direction='in'/><arg type='s' direction='in'/>
+      <arg type='a{sv}' direction='in'/><arg type='o' direction='out'/>
+    </method>
+    <signal name='Activated'><arg type='o'/><arg type='s'/><arg type='t'/><arg type='a{sv}'/></signal>
+    <property name='version' type='u' access='read'/>
+  </interface>
+  <interface name='org.freedesktop.portal.Session'>
+    <method name='Close'/>
+  </interface>
+</node>)";
+
+  void note(std::string text) {
+    std::lock_guard lock(mutex_);
+    heard_.push_back(std::move(text));
+  }
+
+  // Where the portal answers a caller's request or keeps its session.
+  static std::string handle(const char* kind, const gchar* sender, const gchar* token) {
+    std::string name = sender + 1;
+    for (char& c : name)
+      if (c == '.') c = '_';
+    return std::string(kPortalPath) + "/" + kind + "/" + name + "/" + token;
+  }
+
+  void respond(const std::string& request, guint32 code, GVariant* results) {
+    g_dbus_connection_emit_signal(bus_.connection(), nullptr, request.c_str(),
+                                  "org.freedesktop.portal.Request", "Response",
+                                  g_variant_new("(u@a{sv})", code, results), nullptr);
+  }
+
+  static void on_call(GDBusConnection*, const gchar* sender, const gchar* path, const gchar*,
+                      const gchar* method, GVariant* args, GDBusMethodInvocation* call,
+                      gpointer data) {
+    auto* self = static_cast<FakePortal*>(data);
+    std::string name = method;
+    if (name == "Close") {
+      self->note(std::string("close ") + path);
+      g_dbus_method_invocation_return_value(call, nullptr);
+      return;
+    }
+    GVariant* options = g_variant_get_child_value(args, name == "CreateSession" ? 0 : 3);
+    const gchar* token = "t";
+    g_variant_lookup(options, "handle_token", "&s", &token);
+    std::string request = handle("request", sender, token);
+    if (name == "CreateSession") {
+      const gchar* session_token = "s";
+      g_variant_lookup(options, "session_handle_token", "&s", &session_token);
+      std::string session = handle("session", sender, session_token);
+      g_dbus_connection_register_object(self->bus_.connection(), session.c_str(),
+                                        self->node_->interfaces[1], &kVtable, self, nullptr,
+                                        nullptr);
+      {
+        std::lock_guard lock(self->mutex_);
+        self->session_ = session;
+      }
+      g_dbus_method_invocation_return_value(call, g_variant_new("(o)", request.c_str()));
+      GVariantBuilder results;
+      g_variant_builder_init(&results, G_VARIANT_TYPE("a{sv}"));
+      g_variant_builder_add(&results, "{sv}", "session_handle", g_variant_new_string(session.c_str()));
+      self->respond(request, 0, g_variant_builder_end(&results));
+    } else {
+      GVariant* shortcuts = g_variant_get_child_value(args, 1);
+      const gchar* id = nullptr;
+      GVariant* properties = nullptr;
+      GVariantIter iter;
+      g_variant_iter_init(&iter, shortcuts);
+      while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &properties)) {
+        const gchar* trigger = "";
+        g_variant_lookup(properties, "preferred_trigger", "&s", &trigger);
+        self->note(std::string("bind ") + id + " " + trigger);
+        g_variant_unref(properties);
+      }
+      g_dbus_method_invocation_return_value(call, g_variant_new("(o)", request.c_str()));
+      GVariantBuilder results;
+      g_variant_builder_init(&results, G_VARIANT_TYPE("a{sv}"));
+      g_variant_builder_add(&results, "{sv}", "shortcuts", shortcuts);
+      bool declined = self->offers_ == Offers::Declines;
+      self->respond(request, declined ? 1 : 0, g_variant_builder_end(&results));
+      g_variant_unref(shortcuts);
+    }
+    g_variant_unref(options);
+  }
+  static GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                          GError**, gpointer) {
+    return g_variant_new_uint32(1);
+  }
+  static constexpr GDBusInterfaceVTable kVtable = {&FakePortal::on_call, &FakePortal::on_get,
+                                                   nullptr, {}};
+
+  Offers offers_;
+  GDBusNodeInfo* node_ = nullptr;
+  std::mutex mutex_;
+  std::vector<std::string> heard_;
+  std::string session_;
+  BusThread bus_;  // last: it stops first
+};
+
+// Registers and waits for the portal's outcome on the main loop.
+std::optional<desktop::Outcome> register_through(PortalShortcuts& shortcuts,
+                                                 std::function<void()> on_press) {
+  std::optional<desktop::Outcome> outcome;
+  shortcuts.register_shortcut("CommandOrControl+Shift+O", std::move(on_press),
+                              [&](desktop::Outcome o) { outcome = std::move(o); });
+  run_until([&] { return outcome.has_value(); }, 10s);
+  return outcome;
+}
+
+GDBusConnection* session_bus() { return g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr); }
+
+TEST(PortalShortcuts, BindsThroughThePortalAndHearsThePressUntilUnregistered) {
+  FakePortal portal(FakePortal::Offers::Shortcuts);
+  ASSERT_TRUE(portal.ready());
+  GDBusConnection* bus = session_bus();
+  PortalShortcuts shortcuts(bus);
+  int pressed = 0;
+  auto outcome = register_through(shortcuts, [&] { ++pressed; });
+  ASSERT_TRUE(outcome);
+  ASSERT_TRUE(*outcome) << outcome->error();
+  ASSERT_EQ(portal.heard(), std::vector<std::string>{"bind toggle CTRL+SHIFT+o"});
+
+  // A round trip on the connection: its subscription to the presses has
+  // reached the bus.
+  GVariant* id = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                             "org.freedesktop.DBus", "GetId", nullptr, nullptr,
+                                             G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  if (id != nullptr) g_variant_unref(id);
+  portal.press();
+  ASSERT_TRUE(run_until([&] { return pressed == 1; }, 10s));
+
+  ASSERT_TRUE(shortcuts.unregister_all());
+  ASSERT_TRUE(run_until([&] { return portal.heard().size() == 2; }, 10s));
+  EXPECT_EQ(portal.heard()[1].rfind("close /org/freedesktop/portal/desktop/session/", 0), 0u);
+  portal.press();
+  run_for(300ms);
+  EXPECT_EQ(pressed, 1);
+  g_object_unref(bus);
+}
+
+TEST(PortalShortcuts, ADeclinedOrMissingShortcutSaysWhy) {
+  GDBusConnection* bus = session_bus();
+  {
+    FakePortal portal(FakePortal::Offers::Declines);
+    ASSERT_TRUE(portal.ready());
+    PortalShortcuts shortcuts(bus);
+    auto outcome = register_through(shortcuts, [] {});
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, std::unexpected(std::string(
+                            "the shortcut was declined in the desktop's dialog")));
+    ASSERT_TRUE(run_until([&] { return portal.heard().size() == 2; }, 10s))
+        << "the session it made is closed again";
+  }
+  for (auto offers : {std::optional(FakePortal::Offers::NoShortcuts), std::optional<FakePortal::Offers>()}) {
+    std::unique_ptr<FakePortal> portal;
+    if (offers) {
+      portal = std::make_unique<FakePortal>(*offers);
+      ASSERT_TRUE(portal->ready());
+    }
+    PortalShortcuts shortcuts(bus);
+    auto outcome = register_through(shortcuts, [] {});
+    ASSERT_TRUE(outcome);
+    ASSERT_FALSE(*outcome);
+    EXPECT_EQ(outcome->error().rfind(
+                  "global shortcuts are not available: the desktop portal does not offer them (",
+                  0),
+              0u)
+        << outcome->error();
+  }
+  PortalShortcuts without_bus(nullptr);
+  auto outcome = register_through(without_bus, [] {});
+  EXPECT_EQ(outcome, std::optional<desktop::Outcome>(std::unexpected(std::string(
+                         "global shortcuts need the desktop portal, and there is no session bus"))));
+  g_object_unref(bus);
 }
 
 // Presses keys on the display through XTest, from a connection of its own.
@@ -297,7 +610,7 @@ class Shortcuts : public ::testing::Test {
 TEST_F(Shortcuts, PressedShortcutRunsItsHandlerUntilUnregistered) {
   KeybinderShortcuts shortcuts;
   int pressed = 0;
-  ASSERT_TRUE(shortcuts.register_shortcut("CommandOrControl+Shift+O", [&] { ++pressed; }));
+  ASSERT_TRUE(shortcuts.bind("CommandOrControl+Shift+O", [&] { ++pressed; }));
   press({XK_Control_L, XK_Shift_L, XK_o});
   ASSERT_TRUE(run_until([&] { return pressed == 1; }, 10s));
 
@@ -316,15 +629,15 @@ TEST_F(Shortcuts, ShortcutTakenByAnotherApplicationFails) {
   XSync(other, False);
 
   KeybinderShortcuts shortcuts;
-  auto taken = shortcuts.register_shortcut("Ctrl+Alt+T", [] {});
+  auto taken = shortcuts.bind("Ctrl+Alt+T", [] {});
   ASSERT_FALSE(taken);
   EXPECT_EQ(taken.error(), "the shortcut Ctrl+Alt+T is taken by another application");
-  auto unknown = shortcuts.register_shortcut("Ctrl+Nope", [] {});
+  auto unknown = shortcuts.bind("Ctrl+Nope", [] {});
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error(), "invalid shortcut \"Ctrl+Nope\": unknown key \"Nope\"");
 
   XCloseDisplay(other);
-  EXPECT_TRUE(shortcuts.register_shortcut("Ctrl+Alt+T", [] {})) << "free again once released";
+  EXPECT_TRUE(shortcuts.bind("Ctrl+Alt+T", [] {})) << "free again once released";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,14 @@
 #include "app/host/fakes/log_capture.h"
 #include "app/host/fakes/memory_store.h"
 #include "app/host/ipc/ipc.h"
+#include "app/host/shell/ipc_script.h"
 #include "app/host/shell/ipc_transport.h"
+#include "app/host/shell/menu_gtk.h"
 #include "app/host/webview/gtk_view_shell.h"
 #include "app/host/webview/service_webviews.h"
 #include "core/kernel/json.h"
 #include "core/recipes/recipe.h"
+#include "platform/profile_store.h"
 #include "platform/secrets.h"
 #include "platform/tests/session_support.h"
 
@@ -50,6 +54,32 @@ struct Request {
   std::string cookie;
 };
 
+// What every page of the hostile tests tries: the IPC object, the message
+// handler directly and a page notification, each under the caller's name; the
+// title then says what was there to try.
+constexpr std::string_view kAttempts = R"JS(
+function try_all(who) {
+  var seen = [];
+  var message = function (how) {
+    return { message: { type: 'notify', title: who + ':' + how, body: '' } };
+  };
+  try {
+    window.__vardeko.invoke('page_message', message('invoke')).then(null, function () {});
+    seen.push('invoke');
+  } catch (e) {}
+  try {
+    window.webkit.messageHandlers.vardeko.postMessage(
+        JSON.stringify({ cmd: 'page_message', args: message('handler') }));
+    seen.push('handler');
+  } catch (e) {}
+  try {
+    new Notification(who + ':note');
+    seen.push('note');
+  } catch (e) {}
+  document.title = 'tried ' + who + ' ' + seen.join(',');
+}
+)JS";
+
 class Service {
  public:
   Service() {
@@ -69,6 +99,10 @@ class Service {
 
   std::string url(std::string_view path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  }
+  // The same server under another name: another origin, and no grant's host.
+  std::string foreign_url(std::string_view path) const {
+    return "http://localhost:" + std::to_string(port_) + std::string(path);
   }
   std::vector<Request> requests;
 
@@ -107,6 +141,32 @@ class Service {
       soup_message_headers_append(out, "Content-Disposition", "attachment; filename=\"note.txt\"");
       type = "application/octet-stream";
       body = "xin chao";
+    } else if (p == "/long") {
+      // A name of ?n bytes, "L…L.txt".
+      const std::size_t n = std::stoul(query ? query : "10");
+      soup_message_headers_append(
+          out, "Content-Disposition",
+          ("attachment; filename=\"" + std::string(n - 4, 'L') + ".txt\"").c_str());
+      type = "application/octet-stream";
+      body = "dai";
+    } else if (p == "/svc") {
+      // A service page with a foreign frame in it, which opens a popup on its
+      // own origin, one that ends on a foreign origin, and one without opener.
+      body = "<!doctype html><title>svc</title><script>" + std::string(kAttempts) +
+             "try_all('page');"
+             "function open_all() {"
+             "  window.open('/popup?same');"
+             "  window.open('/to-foreign');"
+             "  window.open('/popup?noopener', '_blank', 'noopener');"
+             "}</script><iframe src='" +
+             service->foreign_url("/hostile?frame") + "'></iframe>";
+    } else if (p == "/popup" || p == "/hostile") {
+      body = "<!doctype html><title>hostile</title><script>" + std::string(kAttempts) +
+             "try_all(location.search.slice(1));</script>";
+    } else if (p == "/to-foreign") {
+      soup_message_headers_append(out, "Location", service->foreign_url("/popup?foreign").c_str());
+      soup_server_message_set_status(msg, 302, nullptr);
+      return;
     } else {
       body = "<!doctype html><title>page " + p + "</title>";
     }
@@ -141,9 +201,11 @@ struct Harness {
     GtkShellHooks hooks;
     hooks.account_layer = [this] { return layer; };
     // The shell's own transport; the host's commands are replaced by a recorder.
-    hooks.attach_ipc = [this](WebKitWebView* view, const std::string& label) {
-      return shell::attach_ipc(view, label, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, router, main);
+    hooks.attach_ipc = [this](WebKitWebView* view, const std::string& label) -> Outcome {
+      shell::attach_page_ipc(view, label, router, main);
+      return {};
     };
+    hooks.frame_bootstrap = std::string(shell::ipc_frame_bootstrap());
     router.open([this](ipc::Call call, ipc::Respond respond) {
       calls.push_back({call.webview, call.page, Json({{"cmd", call.command}, {"args", call.args}})});
       if (commands_table) return commands_table->invoke(std::move(call), std::move(respond));
@@ -160,6 +222,9 @@ struct Harness {
       return {};
     };
     hooks.downloads_folder = [this]() -> std::optional<fs::path> { return downloads; };
+    hooks.window_shortcuts = [](std::function<void()> reload) {
+      return shell::menu::gtk_window_shortcuts(std::move(reload));
+    };
     hooks.data_folder = data_folder();
     shell = std::make_unique<GtkViewShell>(std::move(hooks));
     hosts = std::make_unique<ServiceWebviews>(*shell, labels);
@@ -269,6 +334,36 @@ class ServicePages : public ::testing::Test {
   std::unique_ptr<Harness> host;
 };
 
+// The actor over the harness's web views, with a fake desktop for the rest.
+struct RunningActor {
+  explicit RunningActor(Harness& host) : app(fake.app(host.main, runtime)) {
+    app.webviews = host.hosts.get();
+    auto catalog = std::make_shared<const vardeko_core::recipes::Catalog>(host.catalog);
+    actor.emplace(actor::Actor::start(
+        app, vardeko_core::app::Core(vardeko_core::app::Persisted::make_default(), catalog),
+        std::make_shared<fakes::MemoryStore>()));
+  }
+  ~RunningActor() {
+    actor->shutdown_blocking();
+    actor->stop();
+  }
+
+  // Sends the command and waits for the core's verdict.
+  std::expected<void, AppError> request(Command command) {
+    std::optional<std::expected<void, AppError>> done;
+    actor->request(std::move(command), [&](std::expected<void, AppError> r) { done = r; });
+    if (!run_until([&] { return done.has_value(); })) {
+      return std::unexpected(AppError(vardeko_core::kernel::ErrorCode::Internal, "no verdict"));
+    }
+    return *done;
+  }
+
+  fakes::FakeDesktop fake;
+  desktop::ThreadRuntime runtime;
+  desktop::App app;
+  std::optional<actor::Actor> actor;
+};
+
 // ---- Tests ---------------------------------------------------------------
 
 TEST_F(ServicePages, TitleLoadsNotificationsAndHeartbeatReachTheHost) {
@@ -291,7 +386,11 @@ TEST_F(ServicePages, TitleLoadsNotificationsAndHeartbeatReachTheHost) {
             nlohmann::json({{"type", "notify"}, {"title", "Lan"}, {"body", "xin chào"}, {"tag", "n1"}}));
   EXPECT_EQ(frame["title"], "Khung");
   EXPECT_NE(frame["tag"], "n1");
-  for (const auto& c : host->calls) EXPECT_EQ(c.page, service.url("/chat"));
+  // Each call carries the address of the frame that made it.
+  for (const auto& c : host->calls) {
+    const bool from_frame = c.call["args"]["message"].value("title", "") == "Khung";
+    EXPECT_EQ(c.page, service.url(from_frame ? "/frame" : "/chat"));
+  }
 
   namespace sessions = vardeko_core::sessions;
   auto has = [&](auto kind) {
@@ -321,25 +420,16 @@ TEST_F(ServicePages, TheActorCountsTheTitleAndTakesThePageMessages) {
   auto context = run::inner();
   ASSERT_TRUE(context) << context.error();
   host->authority = context->permissions;
-  fakes::FakeDesktop fake;
-  desktop::ThreadRuntime runtime;
-  desktop::App app = fake.app(host->main, runtime);
-  app.webviews = host->hosts.get();
-  auto catalog = std::make_shared<const vardeko_core::recipes::Catalog>(host->catalog);
-  auto actor = actor::Actor::start(
-      app, vardeko_core::app::Core(vardeko_core::app::Persisted::make_default(), catalog),
-      std::make_shared<fakes::MemoryStore>());
+  RunningActor running(*host);
+  actor::Actor& actor = *running.actor;
   ipc::Ipc table(host->authority);
   table.set_actor(actor);
   host->commands_table = &table;
 
   auto spec = host->spec("0123456789abcdef0123456789abcdef", service.url("/chat"), 13);
-  std::optional<std::expected<void, AppError>> made;
-  actor.request(vardeko_core::accounts::Cmd{vardeko_core::accounts::cmd::Create{
-                    {spec.account, spec.profile, "custom", "Chat", spec.url}}},
-                [&](std::expected<void, AppError> r) { made = r; });
-  ASSERT_TRUE(run_until([&] { return made.has_value(); }));
-  ASSERT_TRUE(*made) << made->error().text();
+  auto made = running.request(vardeko_core::accounts::Cmd{vardeko_core::accounts::cmd::Create{
+      {spec.account, spec.profile, "custom", "Chat", spec.url}}});
+  ASSERT_TRUE(made) << made.error().text();
   ASSERT_TRUE(host->hosts->create(spec, actor.inbox()));
 
   auto unread = [&] {
@@ -354,8 +444,6 @@ TEST_F(ServicePages, TheActorCountsTheTitleAndTakesThePageMessages) {
 
   host->commands_table = nullptr;
   host->hosts->destroy(spec.account);
-  actor.shutdown_blocking();
-  actor.stop();
 }
 
 TEST_F(ServicePages, AFailedLoadShowsNoErrorPageThatRunsOurScripts) {
@@ -398,7 +486,8 @@ TEST_F(ServicePages, NewWindowsGoToAPopupTheSystemOrNowhere) {
   fakes::LogCapture log;
   host->create(host->spec("p1", service.url("/start"), 5));
   ASSERT_TRUE(host->wait_title("p1", "page /start"));
-  host->evaluate("p1", "window.open('/inside'); window.open('https://example.org/x');"
+  host->evaluate("p1", "window.open('/inside', 'w', 'width=420,height=360');"
+                       "window.open('https://example.org/x');"
                        "window.open('file:///etc/passwd');");
   ASSERT_TRUE(run_until([&] {
     for (const auto& r : service.requests) {
@@ -422,6 +511,11 @@ TEST_F(ServicePages, NewWindowsGoToAPopupTheSystemOrNowhere) {
   g_list_free(toplevels);
   ASSERT_NE(popup, nullptr);
   EXPECT_STREQ(gtk_window_get_title(popup), "127.0.0.1");
+  // The size the page asked for.
+  int width = 0, height = 0;
+  gtk_window_get_default_size(popup, &width, &height);
+  EXPECT_EQ(width, 420);
+  EXPECT_EQ(height, 360);
   auto* page = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(popup)));
   EXPECT_STREQ(webkit_web_view_get_uri(page), service.url("/inside").c_str());
   // The engine gives a popup its opener's scripts; the page script stays out.
@@ -436,7 +530,174 @@ TEST_F(ServicePages, NewWindowsGoToAPopupTheSystemOrNowhere) {
   EXPECT_EQ(title(), "runtime:undefined");
   // Only the opener sent anything: its one heartbeat.
   EXPECT_EQ(host->messages("p1"), std::vector<Json>{Json({{"type", "heartbeat"}})});
+  // The menu's shortcuts work here too; reloading reloads the popup.
+  auto inside = [&] {
+    return std::count_if(service.requests.begin(), service.requests.end(),
+                         [](const Request& r) { return r.path == "/inside"; });
+  };
+  ASSERT_EQ(inside(), 1);
+  EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(popup), GDK_KEY_r, GDK_CONTROL_MASK));
+  EXPECT_TRUE(run_until([&] { return inside() == 2; }));
   gtk_widget_destroy(GTK_WIDGET(popup));
+}
+
+// The popups of a service page (on its own origin, on a foreign one, without
+// opener) and a foreign frame inside it all try the IPC object, the message
+// handler and a page notification: only the page's own frame reaches the
+// host with a call the permission table lets through, and only the page sends
+// heartbeats. Trashing the account closes its popups, and its data store can
+// then be removed.
+TEST_F(ServicePages, OnlyTheServicePagesOwnFrameSpeaksForTheAccount) {
+  auto context = run::inner();
+  ASSERT_TRUE(context) << context.error();
+  host->authority = context->permissions;
+  auto spec = host->spec("h1", service.url("/svc"), 14);
+  // The account's own code runs in its page only.
+  spec.custom_js = "document.title += ' +custom';";
+  host->create(spec);
+  ASSERT_TRUE(host->wait_title("h1", "tried page invoke,note +custom"));
+  host->evaluate("h1", "open_all()");
+
+  auto popups = [] {
+    std::vector<WebKitWebView*> views;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next) {
+      if (std::string(gtk_widget_get_name(GTK_WIDGET(l->data))).starts_with("popup-h1-")) {
+        views.push_back(WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(l->data))));
+      }
+    }
+    g_list_free(toplevels);
+    return views;
+  };
+  auto titles = [&] {
+    std::set<std::string> out;
+    for (auto* view : popups()) {
+      const char* t = webkit_web_view_get_title(view);
+      if (t && std::string_view(t).starts_with("tried ")) out.insert(t);
+    }
+    return out;
+  };
+  // Nothing of the host's is in a popup: no IPC object, no handler, the
+  // engine's own notifications, and none of the account's code.
+  const std::set<std::string> tried = {"tried same note", "tried foreign note",
+                                       "tried noopener note"};
+  ASSERT_TRUE(run_until([&] { return titles() == tried; })) << testing::PrintToString(titles());
+  ASSERT_TRUE(run_until([&] {
+    for (const auto& c : host->calls) {
+      if (c.page.find("/hostile") != std::string::npos) return true;
+    }
+    return false;
+  }));
+  run_for(std::chrono::milliseconds(500));
+
+  // What reached the host, and what the permission table lets through.
+  std::set<std::string> through, refused;
+  std::size_t heartbeats = 0;
+  for (const auto& c : host->calls) {
+    const Json& message = c.call["args"]["message"];
+    const bool allowed = host->authority->allows(c.call.value("cmd", ""), c.label, c.page);
+    if (message.value("type", "") == "heartbeat") {
+      EXPECT_EQ(c.page, service.url("/svc"));
+      EXPECT_TRUE(allowed);
+      ++heartbeats;
+      continue;
+    }
+    (allowed ? through : refused).insert(message.value("title", ""));
+  }
+  EXPECT_EQ(heartbeats, 1u);
+  EXPECT_EQ(through, (std::set<std::string>{"page:invoke", "page:note"}));
+  // The frame's calls come with its own address, which has no grant.
+  EXPECT_EQ(refused, (std::set<std::string>{"frame:invoke", "frame:note"}));
+
+  // Trashed: the popups go with the page, and nothing holds the store.
+  host->hosts->destroy(spec.account);
+  EXPECT_TRUE(run_until([&] { return popups().empty(); }));
+  EXPECT_TRUE(run_until([&] {
+    return vardeko_platform::remove_profile(Harness::data_folder(), spec.profile.bytes()).has_value();
+  }, std::chrono::seconds(10)));
+}
+
+// The host's scripts reach the page in every web process it runs in: after a
+// navigation to another site (a process of its own) and in a second view of
+// the same store.
+TEST_F(ServicePages, ThePageKeepsItsScriptsInANewProcessAndANewView) {
+  auto heartbeat_from = [&](const std::string& page, const std::string& label) {
+    return run_until([&] {
+      for (const auto& c : host->calls) {
+        if (c.page == page && c.label == label &&
+            c.call["args"]["message"].value("type", "") == "heartbeat") {
+          return true;
+        }
+      }
+      return false;
+    });
+  };
+  auto spec = host->spec("n1", service.url("/start"), 16);
+  host->create(spec);
+  const std::string first = *host->hosts->webview(spec.account);
+  EXPECT_TRUE(heartbeat_from(service.url("/start"), first));
+  host->evaluate("n1", "location = '" + service.foreign_url("/elsewhere") + "'");
+  EXPECT_TRUE(heartbeat_from(service.foreign_url("/elsewhere"), first));
+
+  host->hosts->destroy(spec.account);
+  host->create(spec);
+  const std::string second = *host->hosts->webview(spec.account);
+  ASSERT_NE(first, second);
+  EXPECT_TRUE(heartbeat_from(service.url("/start"), second));
+}
+
+// The menu's shortcuts work in a detached window too, and Ctrl+R there
+// reloads the window's own account, which is never the active one.
+TEST_F(ServicePages, CtrlRInADetachedWindowReloadsThatAccount) {
+  RunningActor running(*host);
+  auto spec = host->spec("0123456789abcdef0123456789abcd01", service.url("/detached"), 15);
+  auto made = running.request(vardeko_core::accounts::Cmd{vardeko_core::accounts::cmd::Create{
+      {spec.account, spec.profile, "custom", "Tach", spec.url}}});
+  ASSERT_TRUE(made) << made.error().text();
+  auto detached =
+      running.request(vardeko_core::sessions::Cmd{vardeko_core::sessions::cmd::Detach{spec.account}});
+  ASSERT_TRUE(detached) << detached.error().text();
+
+  auto loads = [&] {
+    return std::count_if(service.requests.begin(), service.requests.end(),
+                         [](const Request& r) { return r.path == "/detached"; });
+  };
+  GtkWidget* window = nullptr;
+  ASSERT_TRUE(run_until([&] {
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next) {
+      if (std::string(gtk_widget_get_name(GTK_WIDGET(l->data))).starts_with("win-acct-")) {
+        window = GTK_WIDGET(l->data);
+      }
+    }
+    g_list_free(toplevels);
+    if (window == nullptr) return false;
+    const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window))));
+    return title != nullptr && std::string_view(title) == "page /detached";
+  }));
+  ASSERT_EQ(loads(), 1);
+
+  struct Clicks final : shell::menu::ClickSink {
+    std::vector<std::string> ids;
+    void clicked(std::string_view id) override { ids.emplace_back(id); }
+    void standard(shell::menu::Standard which) override {
+      ids.push_back("standard " + std::to_string(static_cast<int>(which)));
+    }
+  } clicks;
+  shell::menu::set_click_sink(&clicks);
+  for (auto [key, mods] : {std::pair{GDK_KEY_r, GDK_CONTROL_MASK}, {GDK_KEY_2, GDK_CONTROL_MASK},
+                           {GDK_KEY_m, GDK_CONTROL_MASK}, {GDK_KEY_q, GDK_CONTROL_MASK}}) {
+    EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(window), key, mods)) << key;
+  }
+  shell::menu::set_click_sink(nullptr);
+  // Minimizing is the window's own; quitting and the rest are the
+  // application's, as from the menu bar.
+  EXPECT_EQ(clicks.ids,
+            (std::vector<std::string>{
+                "index-2", "standard " + std::to_string(static_cast<int>(shell::menu::Standard::Quit))}));
+  EXPECT_TRUE(run_until([&] { return loads() == 2; })) << loads();
+
+  host->hosts->destroy(spec.account);
 }
 
 TEST_F(ServicePages, DownloadsLandInTheFolderWithoutReplacingEarlierOnes) {
@@ -452,6 +713,17 @@ TEST_F(ServicePages, DownloadsLandInTheFolderWithoutReplacingEarlierOnes) {
   std::ifstream copy(host->downloads / "note (1).txt");
   std::string text((std::istreambuf_iterator<char>(copy)), {});
   EXPECT_EQ(text, "xin chao");
+
+  // Names longer than the file system takes, and one of exactly its limit, are
+  // cut to leave room for the engine's ".wkdownload" while the file comes in.
+  host->evaluate("d1", "location = '/long?300'");
+  ASSERT_TRUE(run_until([&] { return log.count("download finished success=true") >= 3; }));
+  host->evaluate("d1", "location = '/long?255'");
+  ASSERT_TRUE(run_until([&] { return log.count("download finished success=true") >= 4; }));
+  const std::string cut = std::string(240, 'L') + ".txt";
+  EXPECT_TRUE(fs::exists(host->downloads / cut));
+  EXPECT_TRUE(fs::exists(host->downloads / (std::string(236, 'L') + " (1).txt")));
+  EXPECT_EQ(log.count("download finished success=false"), 0u);
 }
 
 TEST_F(ServicePages, DestroyedAndFailedViewsStopReporting) {

@@ -6,8 +6,8 @@
   'use strict';
   if (window.__vardekoRuntime) return;
   // A window that a service page opened (an in-app popup) is no service page.
-  // The engine gives it its opener's scripts and message handler, so it would
-  // otherwise speak for the account: it installs nothing.
+  // The host puts nothing into one; should this script run there all the
+  // same, it installs nothing.
   try {
     if (window.top.opener) return;
   } catch (e) {

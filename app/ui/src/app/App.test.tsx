@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Snapshot, UiEvent } from "@/lib/types";
 import { FakeHost, uninstallHost } from "@/test/fakeHost";
@@ -82,7 +82,7 @@ describe("App", () => {
     await push(sessions(2, "a", "crashed"));
     expect(screen.getByRole("alert").textContent).toContain("Trang bị dừng, bấm Tải lại.");
     await push(sessions(3, "a", "unhealthy"));
-    expect(screen.getByRole("status").textContent).toContain("Trang có thể đã ngừng cập nhật tin mới");
+    expect(within(screen.getByRole("main")).getByRole("status").textContent).toContain("Trang có thể đã ngừng cập nhật tin mới");
     expect(screen.queryByRole("alert")).toBeNull();
     await push(sessions(4, "a", "failed"));
     const viewport = document.querySelector("[data-slot=viewport]");

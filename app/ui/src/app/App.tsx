@@ -1,4 +1,4 @@
-import { MotionConfig } from "motion/react";
+import { MotionConfig, useReducedMotion } from "motion/react";
 import { useEffect, useState } from "react";
 import { Toaster } from "@/components/Toaster";
 import { announceUncovered } from "@/lib/cover";
@@ -9,6 +9,8 @@ import { Layout } from "./Layout";
 export function App() {
   const ready = useViewStore((s) => s.ready);
   const [loadFailed, setLoadFailed] = useState(false);
+  // "user" alone only drops movement; under reduced motion fades and the rest jump to their end too.
+  const reduceMotion = useReducedMotion() === true;
 
   useEffect(() => {
     // A reloaded page starts with nothing over the service views; the host may not know yet.
@@ -20,7 +22,7 @@ export function App() {
   }, []);
 
   return (
-    <MotionConfig reducedMotion="user">
+    <MotionConfig reducedMotion="user" skipAnimations={reduceMotion}>
       {ready ? (
         <Layout />
       ) : (

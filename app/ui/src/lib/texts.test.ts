@@ -90,7 +90,7 @@ describe("text table", () => {
     expect(t.sidebar.groupCycle(null)).toBe("Nhóm: Tất cả (bấm để đổi)");
     expect(t.sidebar.groupCycle("Công việc")).toBe("Nhóm: Công việc (bấm để đổi)");
     expect(t.trash.purgeBody("")).toBe(
-      'Dữ liệu đăng nhập của "" sẽ bị xóa khỏi máy Mac này và không khôi phục được.',
+      'Dữ liệu đăng nhập của "" sẽ bị xóa khỏi máy tính này và không khôi phục được.',
     );
     expect(t.trash.emptyAllBody(12000)).toMatch(/^12000 tài khoản /);
     expect(t.accountSettings.zoomValue(100)).toBe("100%");

@@ -118,11 +118,11 @@ export const t = {
       '"' +
       name +
       '"' +
-      " sẽ bị xóa khỏi máy Mac này và không khôi phục được.",
+      " sẽ bị xóa khỏi máy tính này và không khôi phục được.",
     emptyAllTitle: "Dọn sạch thùng rác?",
     emptyAllBody: (count: number) =>
       count +
-      " tài khoản và toàn bộ dữ liệu đăng nhập của chúng sẽ bị xóa khỏi máy Mac này và không khôi phục được.",
+      " tài khoản và toàn bộ dữ liệu đăng nhập của chúng sẽ bị xóa khỏi máy tính này và không khôi phục được.",
     cancel: "Hủy",
   },
 
@@ -153,7 +153,7 @@ export const t = {
     title: "Vardeko đang khóa",
     unlock: "Mở khóa",
     unlocking: "Đang xác thực…",
-    hint: "Mở khóa bằng Touch ID hoặc mật khẩu máy Mac.",
+    hint: "Mở khóa bằng mật khẩu đăng nhập máy tính.",
   },
 
   palette: {
@@ -207,11 +207,11 @@ export const t = {
     security: {
       title: "Bảo mật",
       lockEnabled: "Khóa Vardeko",
-      lockHint: "Mở khóa bằng Touch ID hoặc mật khẩu máy Mac.",
+      lockHint: "Mở khóa bằng mật khẩu đăng nhập máy tính.",
       idle: "Tự khóa sau khi không dùng",
       idleMinutes: (minutes: number) => minutes + " phút",
       idleNever: "Không tự khóa",
-      onScreenLock: "Khóa khi màn hình Mac khóa",
+      onScreenLock: "Khóa khi màn hình máy tính khóa",
       lockNow: "Khóa ngay",
     },
     about: {

@@ -1,4 +1,35 @@
-/** Slot for a page of the main area; drawn by its own view later. */
+import { PlusIcon } from "lucide-react";
+import { Logo } from "@/components/Logo";
+import { Button } from "@/components/ui/button";
+import { t } from "@/lib/texts";
+import { useAccountLists } from "@/sidebar/useAccountLists";
+import { goToPage } from "@/state/actions";
+
+/** The home page: a first step for a new user, else a hint to pick an account. */
 export function WelcomePage() {
-  return null;
+  const { visible } = useAccountLists();
+  return (
+    <div className="flex h-full items-center justify-center px-8">
+      <div className="flex w-full max-w-md flex-col items-center text-center">
+        <Logo large />
+        {visible.length === 0 ? (
+          <>
+            <h1 className="mt-8 text-2xl font-semibold">{t.welcome.title}</h1>
+            <p className="mt-3 text-[15px] leading-relaxed text-muted-foreground">
+              {t.welcome.body}
+            </p>
+            <Button
+              className="mt-8 h-12 gap-2 rounded-xl px-6 text-[15px]"
+              onClick={() => void goToPage("add")}
+            >
+              <PlusIcon />
+              {t.welcome.first}
+            </Button>
+          </>
+        ) : (
+          <p className="mt-8 text-[15px] text-muted-foreground">{t.welcome.pick}</p>
+        )}
+      </div>
+    </div>
+  );
 }

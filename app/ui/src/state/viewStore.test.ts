@@ -147,15 +147,40 @@ describe("ViewStore", () => {
     expect(h.store.getState().unread.total).toBe(5);
   });
 
-  it("a gap found while replaying joins the finishing request; the next gap fetches again", async () => {
+  it("a gap found while replaying joins the finishing request, which then asks once more", async () => {
     const h = setup();
     const loaded = h.store.getState().init();
     await h.settle();
     h.push(unread(9, 1)); // replayed after a snapshot at 5: a gap
     await h.answer(snapshot(5));
     await loaded;
+    expect(h.requests).toHaveLength(1);
+    await h.answer(snapshot(9));
+    expect(h.store.getState().rev).toBe(9);
     expect(h.requests).toHaveLength(0);
-    h.push(unread(8, 1));
+  });
+
+  it("catches up with an event that came while the snapshot was read before it", async () => {
+    const h = await readyAt(10);
+    h.push(unread(12, 1)); // gap: asks for a snapshot
+    h.push(unread(13, 2)); // also a gap; joins the open request
+    expect(h.requests).toHaveLength(1);
+    await h.answer(snapshot(12)); // read before event 13
+    expect(h.store.getState().rev).toBe(12);
+    expect(h.requests).toHaveLength(1); // so it asks again by itself
+    await h.answer(snapshot(13));
+    expect(h.store.getState().rev).toBe(13);
+    expect(h.requests).toHaveLength(0);
+  });
+
+  it("stops asking when a snapshot does not move on", async () => {
+    const h = await readyAt(10);
+    h.push(unread(20, 1));
+    await h.answer(snapshot(10));
+    expect(h.store.getState().rev).toBe(10);
+    expect(h.requests).toHaveLength(0);
+    // The next event still finds the gap and fetches again.
+    h.push(unread(21, 1));
     expect(h.requests).toHaveLength(1);
   });
 
@@ -187,6 +212,21 @@ describe("ViewStore", () => {
     await h.answer(snapshot(2));
     await second;
     expect(h.store.getState().unread.total).toBe(3);
+    // One subscription for the store: each event arrives once.
+    expect(h.bridge.subscribe).toHaveBeenCalledTimes(1);
+  });
+
+  it("a first load whose subscription failed subscribes again on the next init", async () => {
+    const h = setup();
+    vi.mocked(h.bridge.subscribe).mockRejectedValueOnce({ code: "internal" });
+    await expect(h.store.getState().init()).rejects.toEqual({ code: "internal" });
+    expect(h.requests).toHaveLength(0);
+    const second = h.store.getState().init();
+    await h.settle();
+    await h.answer(snapshot(1));
+    await second;
+    expect(h.bridge.subscribe).toHaveBeenCalledTimes(2);
+    expect(h.store.getState().ready).toBe(true);
   });
 
   it("ignores pushed values that are not events, and views that are not objects", async () => {

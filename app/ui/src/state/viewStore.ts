@@ -98,6 +98,13 @@ export function createViewStore(deps: ViewStoreDeps): UseBoundStore<StoreApi<Vie
   let pending: UiEvent[] = [];
   let snapshotRequest: Promise<void> | null = null;
   let firstLoad: Promise<void> | null = null;
+  // The one subscription of this store; kept across a failed first load so that a later attempt
+  // does not listen a second time (every event would then arrive twice).
+  let subscription: Promise<unknown> | null = null;
+  // The highest revision of an event dropped for a gap while a snapshot request was open. The
+  // snapshot may have been read before that event, and then the store must ask again: no later
+  // event may come to show the gap.
+  let missedRev = -1;
 
   return create<ViewState>()((set, get) => {
     const applySnapshot = (snap: Snapshot) => {
@@ -116,20 +123,38 @@ export function createViewStore(deps: ViewStoreDeps): UseBoundStore<StoreApi<Vie
       });
     };
 
+    const refetchInBackground = () => {
+      refetch().catch((e: unknown) => deps.showNotice({ kind: "error", error: normalizeError(e) }));
+    };
+
     const refetch = (): Promise<void> => {
       if (snapshotRequest) return snapshotRequest;
+      const revBefore = get().rev;
       const request = (async () => {
         const snap = await deps.bridge.snapshot();
         applySnapshot(snap);
         const queued = pending;
         pending = [];
         for (const event of queued) get().applyEvent(event);
+        return snap.rev;
       })();
       // Forget the request once it has settled, after the replay above: a gap found during the
       // replay joins this request rather than starting another.
-      const shared = request.finally(() => {
-        if (snapshotRequest === shared) snapshotRequest = null;
-      });
+      const shared: Promise<void> = request.then(
+        (snapRev) => {
+          if (snapshotRequest === shared) snapshotRequest = null;
+          const missed = missedRev;
+          missedRev = -1;
+          // Ask again only when this snapshot moved on, so a host whose snapshots never reach
+          // the revision it announced cannot keep the store asking for ever.
+          if (get().rev < missed && snapRev > revBefore) refetchInBackground();
+        },
+        (e: unknown) => {
+          if (snapshotRequest === shared) snapshotRequest = null;
+          missedRev = -1;
+          throw e;
+        },
+      );
       snapshotRequest = shared;
       return shared;
     };
@@ -144,9 +169,8 @@ export function createViewStore(deps: ViewStoreDeps): UseBoundStore<StoreApi<Vie
       if (rev === null || rev <= state.rev) return;
       if (event.type === "notice") deps.showNotice(event.notice);
       if (rev > state.rev + 1) {
-        refetch().catch((e: unknown) =>
-          deps.showNotice({ kind: "error", error: normalizeError(e) }),
-        );
+        missedRev = Math.max(missedRev, rev);
+        refetchInBackground();
         return;
       }
       if (event.type === "notice") {
@@ -172,7 +196,13 @@ export function createViewStore(deps: ViewStoreDeps): UseBoundStore<StoreApi<Vie
     const init = (): Promise<void> => {
       if (firstLoad) return firstLoad;
       const attempt = (async () => {
-        await deps.bridge.subscribe((event) => get().applyEvent(event));
+        subscription ??= deps.bridge.subscribe((event) => get().applyEvent(event));
+        try {
+          await subscription;
+        } catch (e) {
+          subscription = null;
+          throw e;
+        }
         await refetch();
       })();
       firstLoad = attempt.catch((e: unknown) => {

@@ -16,6 +16,15 @@ if (typeof window.matchMedia !== "function") {
     }) as MediaQueryList;
 }
 
+// Nor has it layout to observe; radix controls that measure themselves only need the object.
+if (typeof window.ResizeObserver !== "function") {
+  window.ResizeObserver = class {
+    observe() {}
+    unobserve() {}
+    disconnect() {}
+  };
+}
+
 afterEach(() => {
   cleanup();
 });

@@ -30,6 +30,18 @@ export const buttonVariants = cva(
   },
 );
 
+// The default size trims its side padding while it holds an icon through a :has() rule, which
+// would beat a caller's own side padding on specificity. A caller that sets side padding (without
+// a state prefix such as hover:) therefore drops that rule, so its padding wins in every size.
+const CALLER_SIDE_PADDING = /(?:^|\s)!?(?:p|px|ps|pe|pl|pr)-\S/;
+const ICON_SIDE_PADDING = /(?:^|\s)has-\[>svg\]:p[xse]?-\S+/g;
+
+function withoutIconPadding(classes: string, callerClasses: string | undefined): string {
+  return callerClasses && CALLER_SIDE_PADDING.test(callerClasses)
+    ? classes.replace(ICON_SIDE_PADDING, "")
+    : classes;
+}
+
 export type ButtonProps = ComponentProps<"button"> & VariantProps<typeof buttonVariants>;
 
 export function Button({ className, variant, size, type, ...props }: ButtonProps) {
@@ -39,7 +51,7 @@ export function Button({ className, variant, size, type, ...props }: ButtonProps
       data-slot="button"
       data-variant={variant ?? "default"}
       data-size={size ?? "default"}
-      className={cn(buttonVariants({ variant, size }), className)}
+      className={cn(withoutIconPadding(buttonVariants({ variant, size }), className), className)}
       {...props}
     />
   );

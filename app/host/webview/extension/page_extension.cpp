@@ -1,0 +1,150 @@
+// The web process side of the service pages, loaded by WebKit into the web
+// processes of the accounts' web contexts.
+//
+// The engine gives a popup its opener's user scripts and message handlers, and
+// a script message does not say which view or frame sent it; so the host's
+// scripts do not go through the content manager. Here, when the window of a
+// new document is made (before any script of the page runs), every frame of a
+// page that the host listed as an account's page gets the IPC object, bound to
+// that frame, then (main frame only) the account's own script, then the page
+// script. Each call goes to the page's own web view as a user message that
+// carries the address of the frame it was made in, so the host judges the
+// caller's view and frame and nothing the page says. Pages the host did not
+// list, popups among them, get nothing.
+//
+// This file runs inside the engine's web process, next to hostile pages: it
+// trusts nothing the page passes and keeps no pointer the page can outlive.
+#include <webkit2/webkit-web-extension.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "app/host/webview/extension/protocol.h"
+
+namespace {
+
+namespace protocol = vardeko_lib::webview::extension;
+
+struct Setup {
+  std::string bootstrap;    // a function of the frame's send function
+  std::string page_script;  // every frame
+  std::unordered_map<guint64, std::string> pages;  // page id → main-frame script
+};
+
+WebKitWebExtension* g_extension = nullptr;
+Setup* g_setup = nullptr;
+
+// The JSON text a call is answered with when its view does not answer.
+constexpr const char* kUnavailable = R"({"err":"host unavailable"})";
+
+// Which frame of which page a send function belongs to.
+struct Caller {
+  guint64 page;
+  WebKitFrame* frame;  // a reference of our own
+};
+
+void free_caller(gpointer data) {
+  auto* caller = static_cast<Caller*>(data);
+  g_object_unref(caller->frame);
+  delete caller;
+}
+
+void settle(JSCValue* resolve, const char* text) {
+  JSCValue* result = jsc_value_function_call(resolve, G_TYPE_STRING, text, G_TYPE_NONE);
+  if (result != nullptr) g_object_unref(result);
+  jsc_context_clear_exception(jsc_value_get_context(resolve));
+  g_object_unref(resolve);
+}
+
+void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* resolve = static_cast<JSCValue*>(data);
+  WebKitUserMessage* reply =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, nullptr);
+  std::string text = kUnavailable;
+  if (reply != nullptr) {
+    GVariant* parameters = webkit_user_message_get_parameters(reply);
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+      text = g_variant_get_string(parameters, nullptr);
+    }
+    g_object_unref(reply);
+  }
+  settle(resolve, text.c_str());
+}
+
+// send(text, resolve): the frame's one way to the host.
+void on_send(const char* message, JSCValue* resolve, gpointer data) {
+  if (resolve == nullptr || !jsc_value_is_function(resolve)) return;
+  g_object_ref(resolve);
+  const auto* caller = static_cast<const Caller*>(data);
+  WebKitWebPage* page = webkit_web_extension_get_page(g_extension, caller->page);
+  if (page == nullptr) {
+    settle(resolve, kUnavailable);
+    return;
+  }
+  const char* address = webkit_frame_get_uri(caller->frame);
+  gchar* text = g_utf8_make_valid(message != nullptr ? message : "", -1);
+  gchar* where = g_utf8_make_valid(address != nullptr ? address : "", -1);
+  WebKitUserMessage* call = webkit_user_message_new(
+      protocol::kInvokeMessage, g_variant_new(protocol::kInvokeType, text, where));
+  g_free(text);
+  g_free(where);
+  webkit_web_page_send_message_to_view(page, call, nullptr, on_answer, resolve);
+}
+
+void evaluate(JSCContext* js, const std::string& source) {
+  if (source.empty()) return;
+  JSCValue* result = jsc_context_evaluate(js, source.data(), static_cast<gssize>(source.size()));
+  if (result != nullptr) g_object_unref(result);
+  jsc_context_clear_exception(js);
+}
+
+void install(JSCContext* js, guint64 page, WebKitFrame* frame) {
+  JSCValue* send = jsc_value_new_function(
+      js, nullptr, G_CALLBACK(on_send), new Caller{page, WEBKIT_FRAME(g_object_ref(frame))},
+      free_caller, G_TYPE_NONE, 2, G_TYPE_STRING, JSC_TYPE_VALUE);
+  JSCValue* bootstrap = jsc_context_evaluate(js, g_setup->bootstrap.data(),
+                                             static_cast<gssize>(g_setup->bootstrap.size()));
+  if (bootstrap != nullptr && jsc_value_is_function(bootstrap)) {
+    JSCValue* result = jsc_value_function_call(bootstrap, JSC_TYPE_VALUE, send, G_TYPE_NONE);
+    if (result != nullptr) g_object_unref(result);
+  }
+  if (bootstrap != nullptr) g_object_unref(bootstrap);
+  g_object_unref(send);
+  jsc_context_clear_exception(js);
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer) {
+  const guint64 id = webkit_web_page_get_id(page);
+  auto found = g_setup->pages.find(id);
+  if (found == g_setup->pages.end()) return;
+  JSCContext* js = webkit_frame_get_js_context_for_script_world(frame, world);
+  if (js == nullptr) return;
+  install(js, id, frame);
+  if (webkit_frame_is_main_frame(frame)) evaluate(js, found->second);
+  evaluate(js, g_setup->page_script);
+  g_object_unref(js);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, const GVariant* user_data) {
+  auto* data = const_cast<GVariant*>(user_data);
+  // Without the host's setup this process serves no account: nothing is installed.
+  if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE(protocol::kSetupType))) return;
+  g_extension = extension;
+  g_setup = new Setup();
+  const char* bootstrap = nullptr;
+  const char* page_script = nullptr;
+  GVariantIter* pages = nullptr;
+  g_variant_get(data, "(&s&sa{ts})", &bootstrap, &page_script, &pages);
+  g_setup->bootstrap = bootstrap;
+  g_setup->page_script = page_script;
+  guint64 id = 0;
+  const char* main_frame = nullptr;
+  while (g_variant_iter_next(pages, "{t&s}", &id, &main_frame)) g_setup->pages[id] = main_frame;
+  g_variant_iter_free(pages);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(on_window_object_cleared), nullptr);
+}
