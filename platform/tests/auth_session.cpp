@@ -61,7 +61,7 @@ bool error_shown(GtkDialog* dialog) {
 class AuthPrompt : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (gdk_display_get_default() == nullptr) GTEST_SKIP() << "no display: run through run_session.sh";
+    if (gdk_display_get_default() == nullptr) GTEST_SKIP() << "no display: run through tests/session/run.sh";
   }
   void TearDown() override {
     run_until([] { return find_prompt() == nullptr; }, std::chrono::seconds(5));

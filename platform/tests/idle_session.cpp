@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(IdleSeconds, GrowsWithoutInput) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display: run through run_session.sh";
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display: run through tests/session/run.sh";
   std::uint64_t before = idle_seconds();
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   std::uint64_t after = 0;

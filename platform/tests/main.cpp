@@ -1,5 +1,5 @@
 // Runs the session tests. GTK is started when there is a display; tests that
-// need one skip themselves otherwise (run_session.sh always gives one).
+// need one skip themselves otherwise (tests/session/run.sh always gives one).
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 

@@ -48,7 +48,7 @@ class ScreenLock : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) {
-      GTEST_SKIP() << "no session bus: run through run_session.sh";
+      GTEST_SKIP() << "no session bus: run through tests/session/run.sh";
     }
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     emitter_ = g_dbus_connection_new_for_address_sync(

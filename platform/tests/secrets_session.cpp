@@ -26,7 +26,7 @@ class Keyring : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr || !keyring_started()) {
-      GTEST_SKIP() << "needs run_session.sh with a keyring";
+      GTEST_SKIP() << "needs tests/session/run.sh with a keyring";
     }
   }
   // Its own schema, so nothing of a real user's keyring is touched.
@@ -110,7 +110,7 @@ void swallow_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, co
 
 TEST(SilentKeyring, GivesUpAfterTheTimeLimit) {
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr || keyring_started()) {
-    GTEST_SKIP() << "needs run_session.sh --no-keyring";
+    GTEST_SKIP() << "needs tests/session/run.sh --no-keyring";
   }
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   ASSERT_NE(bus, nullptr);

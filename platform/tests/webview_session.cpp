@@ -23,7 +23,7 @@ constexpr ProfileBytes kB = {0xb0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14
 class WebContexts : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (gdk_display_get_default() == nullptr) GTEST_SKIP() << "no display: run through run_session.sh";
+    if (gdk_display_get_default() == nullptr) GTEST_SKIP() << "no display: run through tests/session/run.sh";
     std::string pattern = (fs::temp_directory_path() / "vardeko-webview-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;

@@ -8,6 +8,10 @@ pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
 set(VARDEKO_UI_DIR "${PROJECT_SOURCE_DIR}/app/ui")
 set(VARDEKO_UI_DIST "${VARDEKO_UI_DIR}/dist")
 find_program(VARDEKO_NPM_FOR_ASSETS npm)
+# Off in a second build of the same tree (the Release application of the
+# whole-application tests), which embeds the dist the first build made rather
+# than writing it again while it may be read.
+option(VARDEKO_UI_BUILD "Build the front end with npm before embedding it" ON)
 
 add_executable(vardeko_pack_assets "${CMAKE_CURRENT_LIST_DIR}/pack/pack_assets.cpp")
 target_link_libraries(vardeko_pack_assets PRIVATE PkgConfig::BROTLIENC PkgConfig::GLIB)
@@ -24,7 +28,7 @@ list(APPEND _ui_inputs
 set(_ui_stamp "${CMAKE_CURRENT_BINARY_DIR}/ui_dist.stamp")
 add_custom_command(
   OUTPUT "${_ui_stamp}"
-  COMMAND ${CMAKE_COMMAND} "-DUI_DIR=${VARDEKO_UI_DIR}" "-DNPM=${VARDEKO_NPM_FOR_ASSETS}"
+  COMMAND ${CMAKE_COMMAND} "-DUI_DIR=${VARDEKO_UI_DIR}" "-DNPM=${VARDEKO_NPM_FOR_ASSETS}" "-DBUILD=${VARDEKO_UI_BUILD}"
           "-DSTAMP=${_ui_stamp}" -P "${CMAKE_CURRENT_LIST_DIR}/build_ui.cmake"
   DEPENDS ${_ui_inputs} "${CMAKE_CURRENT_LIST_DIR}/build_ui.cmake"
   COMMENT "Building the front end"

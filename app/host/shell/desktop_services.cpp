@@ -30,15 +30,23 @@ desktop::Paths::Folder XdgPaths::log_dir() {
 }
 
 desktop::Paths::Folder XdgPaths::download_dir() {
+  std::filesystem::path folder;
   if (const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
       downloads != nullptr && *downloads != '\0') {
-    return std::filesystem::path(downloads);
+    folder = downloads;
+  } else {
+    const char* home = g_get_home_dir();
+    if (home == nullptr || *home == '\0') {
+      return std::unexpected("the Downloads folder cannot be determined");
+    }
+    folder = std::filesystem::path(home) / "Downloads";
   }
-  const char* home = g_get_home_dir();
-  if (home == nullptr || *home == '\0') {
-    return std::unexpected("the Downloads folder cannot be determined");
-  }
-  return std::filesystem::path(home) / "Downloads";
+  // A home need not have its Downloads folder yet (no desktop made it); a
+  // page's download or a log archive written into a missing one would fail.
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return std::unexpected("the Downloads folder cannot be created: " + error.message());
+  return folder;
 }
 
 desktop::Outcome GioOpener::open(const std::string& target) {

@@ -22,26 +22,30 @@ target_link_libraries(vardeko_lib PUBLIC vardeko_platform)
 # The whole application under Xvfb and a private session bus.
 set(_gui "${CMAKE_CURRENT_LIST_DIR}/gui_tests")
 add_test(NAME shell_gui_app
-  COMMAND "${_gui}/session.sh" "${_gui}/app_test.sh" $<TARGET_FILE:vardeko>
+  COMMAND "${VARDEKO_SESSION}" --timeout 55 "${_gui}/app_test.sh" $<TARGET_FILE:vardeko>
           "${CMAKE_BINARY_DIR}/gui-screenshots/main-window.png")
 # The main window with the real front end, in-process.
 add_executable(vardeko_shell_gui_tests "${_gui}/main_window_gui.cpp")
 target_link_libraries(vardeko_shell_gui_tests PRIVATE vardeko_lib vardeko_lib_fakes GTest::gtest)
 target_compile_options(vardeko_shell_gui_tests PRIVATE ${VARDEKO_WARNINGS})
 add_test(NAME shell_gui_window
-  COMMAND "${_gui}/session.sh" $<TARGET_FILE:vardeko_shell_gui_tests>)
+  COMMAND "${VARDEKO_SESSION}" --timeout 55 $<TARGET_FILE:vardeko_shell_gui_tests>)
 # The stop path: a keyring and a notification server that never answer, the
 # hang-up signal and a lost display.
 add_executable(vardeko_silent_services "${_gui}/silent_services.cpp")
 target_link_libraries(vardeko_silent_services PRIVATE PkgConfig::SHELL_DEPS)
 target_compile_options(vardeko_silent_services PRIVATE ${VARDEKO_WARNINGS})
 add_test(NAME shell_gui_stop
-  COMMAND "${_gui}/session.sh" "${_gui}/stop_test.sh" $<TARGET_FILE:vardeko>
+  COMMAND "${VARDEKO_SESSION}" --no-keyring --timeout 55 "${_gui}/stop_test.sh" $<TARGET_FILE:vardeko>
           $<TARGET_FILE:vardeko_silent_services>
           "${CMAKE_BINARY_DIR}/gui-screenshots/silent-keyring.png")
+# GTK, GLib, WebKit and fontconfig keep memory until the process ends; our
+# own allocations are not suppressed.
+set(_gui_lsan "LSAN_OPTIONS=suppressions=${_gui}/lsan.supp:print_suppressions=0")
+set_tests_properties(shell_gui_app shell_gui_window shell_gui_stop PROPERTIES
+  LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 60
+  ENVIRONMENT "${_gui_lsan}")
 # A web view that could not be made releases a JavaScriptCore VM: the same
 # type-check false alarm as in the web views' own tests.
 set_tests_properties(shell_gui_stop PROPERTIES ENVIRONMENT
-  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/app/host/webview/gui_tests/ubsan.supp")
-set_tests_properties(shell_gui_app shell_gui_window shell_gui_stop PROPERTIES
-  LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 60)
+  "${_gui_lsan};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/app/host/webview/gui_tests/ubsan.supp")

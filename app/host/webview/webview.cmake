@@ -47,7 +47,7 @@ add_executable(vardeko_webview_gui_tests "${_webview_dir}/gui_tests/service_page
 target_link_libraries(vardeko_webview_gui_tests PRIVATE vardeko_lib vardeko_lib_fakes GTest::gtest)
 target_compile_options(vardeko_webview_gui_tests PRIVATE ${VARDEKO_WARNINGS})
 add_test(NAME webview.gui
-  COMMAND "${PROJECT_SOURCE_DIR}/platform/tests/run_session.sh" sh -c
+  COMMAND "${VARDEKO_SESSION}" sh -c
           "\"$0\" --gtest_filter=-*Restart* && VARDEKO_GUI_SECOND_RUN=1 \"$0\" --gtest_filter=*Restart*"
           $<TARGET_FILE:vardeko_webview_gui_tests>)
 set_tests_properties(webview.gui PROPERTIES

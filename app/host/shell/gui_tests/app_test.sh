@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The whole application in a session of its own (see session.sh): it starts
+# The whole application in a session of its own (see tests/session/run.sh): it starts
 # over a state file that cannot be read (set aside, defaults used), shows the
 # front end from its embedded assets, which reads its snapshot and sends its
 # commands, hands a second launch over to the running instance, and writes

@@ -1,4 +1,4 @@
-// The main window with the real front end under Xvfb (run by session.sh): the
+// The main window with the real front end under Xvfb (run by tests/session/run.sh): the
 // page comes from the embedded assets under the policy, reaches the host only
 // through the bootstrap, waits for the actor during start-up, receives events
 // and actions, and never leaves the application's origin.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The stop path in a session of its own (see session.sh). With a keyring and a
+# The stop path in a session of its own (see tests/session/run.sh, started
+# without a keyring so that the silent one takes its name). With a keyring and a
 # notification server that take every call and never answer: the account
 # opened at start needs its proxy password, and the window still shows the
 # front end and answers it while the keychain waits; an account whose page

@@ -1,5 +1,5 @@
 // The system services against a real session: an X display (Xvfb) and a
-// private session bus, started by platform/tests/run_session.sh. A small
+// private session bus, started by tests/session/run.sh. A small
 // notification server on that bus records what libnotify sends and plays the
 // user's click; the real notification-daemon shows that posting works with
 // it too; key presses come through the XTest extension.

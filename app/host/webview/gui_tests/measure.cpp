@@ -1,7 +1,7 @@
 // Measures what the service web views cost: the proportional set size (PSS) of
 // the whole process tree with 0, 1 and 3 accounts awake on a local page, and
 // the time from the start of the program to the first account's page loaded.
-// Not a test: run it by hand on a display (platform/tests/run_session.sh), on
+// Not a test: run it by hand on a display (tests/session/run.sh), on
 // a build without sanitizers.
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>

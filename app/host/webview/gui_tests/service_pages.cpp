@@ -325,7 +325,7 @@ struct Harness {
 class ServicePages : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (gdk_display_get_default() == nullptr) GTEST_SKIP() << "no display: run through run_session.sh";
+    if (gdk_display_get_default() == nullptr) GTEST_SKIP() << "no display: run through tests/session/run.sh";
     host = std::make_unique<Harness>();
   }
   void TearDown() override { host.reset(); }

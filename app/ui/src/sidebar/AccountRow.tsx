@@ -10,7 +10,7 @@ import {
   Trash2Icon,
   Undo2Icon,
 } from "lucide-react";
-import { useRef, useState } from "react";
+import { useId, useRef, useState } from "react";
 import {
   ContextMenu,
   ContextMenuContent,
@@ -27,8 +27,8 @@ import { sendCommand } from "@/state/actions";
 import { useViewStore } from "@/state/viewStore";
 import { accountSubtitle, findRecipe, recipeColor, unreadOf } from "./accountHelpers";
 import { AccountAvatar } from "./AccountAvatar";
-import { PhaseMark } from "./PhaseMark";
-import { UnreadBadge } from "./UnreadBadge";
+import { PhaseMark, phaseText } from "./PhaseMark";
+import { UnreadBadge, unreadText } from "./UnreadBadge";
 
 export interface AccountRowProps {
   account: AccountView;
@@ -67,6 +67,11 @@ export function AccountRow({
   const detached = useViewStore((s) => s.sessions.detached.includes(id));
   const sleeping = phase === "sleeping";
   const subtitle = accountSubtitle(account, recipe);
+  // A button's content is not read out, so its marks are said as its description.
+  const descriptionId = useId();
+  const description = [phaseText(phase), muted ? t.menu.muted : null, unreadText(unread)]
+    .filter((part) => part !== null)
+    .join(", ");
 
   const { setNodeRef, listeners, transform, transition, isDragging } = useSortable({ id });
   // The menu reaches past the sidebar, where the shown account's web view would hide it. Its hold
@@ -108,6 +113,7 @@ export function AccountRow({
             role="button"
             tabIndex={0}
             aria-label={account.name}
+            aria-describedby={description ? descriptionId : undefined}
             aria-current={active ? "true" : undefined}
             data-slot="account-row"
             data-account={id}
@@ -134,6 +140,11 @@ export function AccountRow({
                 : "flex h-14 w-full items-center gap-3 px-2.5",
             )}
           >
+            {description && (
+              <span id={descriptionId} hidden>
+                {description}
+              </span>
+            )}
             {compact ? (
               <>
                 {active && (

@@ -245,6 +245,24 @@ describe("Sidebar", () => {
     expect(g!.getAttribute("aria-current")).toBeNull();
     expect((g!.querySelector("[data-slot=account-avatar]") as HTMLElement).style.background).toBe("rgb(142, 142, 147)");
   });
+
+  it.each(["slim", "full"] as const)("%s rows say their phase, mute and unread count to assistive tools", (mode) => {
+    setViews({
+      mode,
+      muted: ["a"],
+      phases: { a: "sleeping", b: "ready" },
+      counts: { a: 120, b: 0 },
+      accounts: [accountView("a"), accountView("b")],
+    });
+    renderUi(<Sidebar />);
+    const [a, b] = rows();
+    const described = a!.getAttribute("aria-describedby");
+    expect(described).toBeTruthy();
+    expect(document.getElementById(described!)?.textContent).toBe(
+      "Đang ngủ để tiết kiệm RAM, bấm để mở, Đã tắt thông báo, 99+",
+    );
+    expect(b!.hasAttribute("aria-describedby")).toBe(false);
+  });
 });
 
 describe("AccountRow menu", () => {

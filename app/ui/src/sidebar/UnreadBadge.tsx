@@ -5,9 +5,16 @@ export interface UnreadBadgeProps {
   className?: string;
 }
 
+/** The count as the badge writes it, or null when there is no badge. */
+export function unreadText(count: number): string | null {
+  if (!(count > 0)) return null;
+  return count > 99 ? "99+" : String(count);
+}
+
 /** The unread count as a pill; nothing for zero. */
 export function UnreadBadge({ count, className }: UnreadBadgeProps) {
-  if (!(count > 0)) return null;
+  const text = unreadText(count);
+  if (text === null) return null;
   return (
     <span
       data-slot="unread-badge"
@@ -16,7 +23,7 @@ export function UnreadBadge({ count, className }: UnreadBadgeProps) {
         className,
       )}
     >
-      {count > 99 ? "99+" : String(count)}
+      {text}
     </span>
   );
 }
