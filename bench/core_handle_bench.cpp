@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/accounts_fixture.h"
 #include "core/app/core.h"
 
 namespace {
@@ -13,23 +14,7 @@ using namespace vardeko_core;
 constexpr std::uint64_t T0 = 1'700'000'000'000;
 
 std::unique_ptr<app::Core> make_core(int n) {
-  app::Persisted p;
-  for (int i = 0; i < n; ++i) {
-    accounts::Account a;
-    a.id = kernel::AccountId("account-" + std::to_string(i));
-    a.recipe = "zalo";
-    a.name = "Zalo " + std::to_string(i);
-    a.url = "https://chat.zalo.me/";
-    kernel::Uuid bytes{};
-    bytes[0] = static_cast<std::uint8_t>(i);
-    bytes[1] = static_cast<std::uint8_t>(i >> 8);
-    a.profile = kernel::ProfileId(bytes);
-    p.accounts.accounts.push_back(std::move(a));
-  }
-  auto core = std::make_unique<app::Core>(std::move(p), std::make_shared<const recipes::Catalog>(
-                                                            recipes::Catalog::builtin()));
-  core->handle(app::command::Boot{}, T0);
-  return core;
+  return vardeko_bench::booted_core(vardeko_bench::zalo_accounts(n), T0);
 }
 
 void BM_TitleChanged(benchmark::State& state) {

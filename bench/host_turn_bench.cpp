@@ -13,6 +13,7 @@
 #include "app/host/fakes/fake_desktop.h"
 #include "app/host/fakes/manual_runtime.h"
 #include "app/host/fakes/memory_store.h"
+#include "bench/accounts_fixture.h"
 
 namespace {
 
@@ -39,30 +40,13 @@ class DroppingMain final : public desktop::MainThread {
   std::expected<void, std::string> post(std::function<void()>) override { return {}; }
 };
 
-app::Persisted accounts(int n) {
-  app::Persisted p = app::Persisted::make_default();
-  for (int i = 0; i < n; ++i) {
-    accounts::Account a;
-    a.id = kernel::AccountId("account-" + std::to_string(i));
-    a.recipe = "zalo";
-    a.name = "Zalo " + std::to_string(i);
-    a.url = "https://chat.zalo.me/";
-    kernel::Uuid bytes{};
-    bytes[0] = static_cast<std::uint8_t>(i);
-    bytes[1] = static_cast<std::uint8_t>(i >> 8);
-    a.profile = kernel::ProfileId(bytes);
-    p.accounts.accounts.push_back(std::move(a));
-  }
-  return p;
-}
-
 struct World {
   explicit World(desktop::Runtime& runtime, int n) {
     app = desktop.app(main, runtime);
     app.windows = &windows;
     actor.emplace(actor::Actor::start(
         app,
-        app::Core(accounts(n),
+        app::Core(vardeko_bench::zalo_accounts(n),
                   std::make_shared<const recipes::Catalog>(recipes::Catalog::builtin())),
         std::make_shared<fakes::MemoryStore>()));
   }
@@ -104,13 +88,12 @@ void BM_Turn(benchmark::State& state) {
 
 // The core's own share of the same turn, for comparison: handle alone.
 void BM_CoreOnly(benchmark::State& state) {
-  app::Core core(accounts(static_cast<int>(state.range(0))),
-                 std::make_shared<const recipes::Catalog>(recipes::Catalog::builtin()));
-  core.handle(app::command::Boot{}, 1'700'000'000'000);
+  auto core = vardeko_bench::booted_core(
+      vardeko_bench::zalo_accounts(static_cast<int>(state.range(0))), 1'700'000'000'000);
   int i = 0;
   for (auto _ : state) {
     ++i;
-    auto out = core.handle(rename(i), 1'700'000'000'000 + i);
+    auto out = core->handle(rename(i), 1'700'000'000'000 + i);
     benchmark::DoNotOptimize(out);
   }
 }

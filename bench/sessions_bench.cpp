@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/accounts_fixture.h"
 #include "core/app/core.h"
 
 namespace {
@@ -15,30 +16,18 @@ using namespace vardeko_core;
 
 constexpr std::uint64_t T0 = 1'700'000'000'000;
 
-kernel::AccountId id_of(int i) { return kernel::AccountId("account-" + std::to_string(i)); }
+using vardeko_bench::account_id;
 
 std::unique_ptr<app::Core> make_awake_core(int n) {
-  app::Persisted p;
-  for (int i = 0; i < n; ++i) {
-    accounts::Account a;
-    a.id = id_of(i);
-    a.recipe = "zalo";
-    a.name = "Zalo " + std::to_string(i);
-    a.url = "https://chat.zalo.me/";
-    kernel::Uuid bytes{};
-    bytes[0] = static_cast<std::uint8_t>(i);
-    bytes[1] = static_cast<std::uint8_t>(i >> 8);
-    a.profile = kernel::ProfileId(bytes);
-    if (i % 2) a.hibernate = accounts::HibernateAfterIdle{4'000'000'000u};
-    p.accounts.accounts.push_back(std::move(a));
-  }
+  app::Persisted p = vardeko_bench::zalo_accounts(n);
+  for (int i = 1; i < n; i += 2)
+    p.accounts.accounts[static_cast<std::size_t>(i)].hibernate =
+        accounts::HibernateAfterIdle{4'000'000'000u};
   p.settings.max_awake = static_cast<std::uint32_t>(n * 2 / 5);
-  auto core = std::make_unique<app::Core>(
-      std::move(p), std::make_shared<const recipes::Catalog>(recipes::Catalog::builtin()));
-  core->handle(app::command::Boot{}, T0);
+  auto core = vardeko_bench::booted_core(std::move(p), T0);
   // Every web view created, loaded and answering.
   for (int i = 0; i < n; ++i) {
-    const auto id = id_of(i);
+    const auto id = account_id(i);
     core->sessions.phases[id] = sessions::Phase::Ready;
     core->sessions.beats[id] = sessions::Beat{T0, true};
     core->sessions.last_seen[id] = T0 + static_cast<std::uint64_t>(i);
@@ -61,8 +50,8 @@ void BM_HeartbeatAwake(benchmark::State& state) {
   auto core = make_awake_core(static_cast<int>(state.range(0)));
   std::uint64_t now = T0 + 60'000;
   for (auto _ : state) {
-    auto out = core->handle(bridge::Cmd{bridge::cmd::Page{id_of(0), bridge::page::Heartbeat{}}},
-                            ++now);
+    auto out = core->handle(
+        bridge::Cmd{bridge::cmd::Page{account_id(0), bridge::page::Heartbeat{}}}, ++now);
     benchmark::DoNotOptimize(out);
   }
 }
@@ -73,7 +62,8 @@ void BM_ActivateAwake(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     // Two accounts that never sleep, shown in turn.
-    auto out = core->handle(sessions::Cmd{sessions::cmd::Activate{id_of((++i % 2) * 2)}}, ++now);
+    auto out =
+        core->handle(sessions::Cmd{sessions::cmd::Activate{account_id((++i % 2) * 2)}}, ++now);
     benchmark::DoNotOptimize(out);
   }
 }

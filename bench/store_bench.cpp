@@ -68,7 +68,8 @@ void BM_SaveLoad_Disk(benchmark::State& state) { save_and_load(state, fs::temp_d
 void BM_WriteRead(benchmark::State& state) {
   const app::Persisted record = app::testing::sample_state(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    auto back = app::read_persisted(kernel::parse(app::write_persisted(record)).value());
+    auto back = app::read_persisted(
+        kernel::parse(app::write_persisted(record), 128, kernel::DuplicateKeys::LastWins).value());
     benchmark::DoNotOptimize(back);
   }
 }

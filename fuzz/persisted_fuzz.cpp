@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vardeko_core;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  auto json = kernel::parse(input);
+  auto json = kernel::parse(input, 128, kernel::DuplicateKeys::LastWins);  // as the store reads
   if (!json) return 0;
   (void)app::newer_version(*json);
   auto persisted = app::read_persisted(*json);

@@ -7,7 +7,11 @@ namespace {
 
 using kernel::Json;
 
-Json j(std::string_view text) { return kernel::parse(text).value(); }
+// Read as the state file is: a key given again replaces the earlier one, which
+// lets a case below override a key of the minimal account.
+Json j(std::string_view text) {
+  return kernel::parse(text, 128, kernel::DuplicateKeys::LastWins).value();
+}
 
 constexpr std::string_view kProfile = "6f1c2d3e-4b5a-4978-8695-a4b3c2d1e0f9";
 

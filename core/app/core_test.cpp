@@ -77,7 +77,10 @@ TEST(CoreTurn, RevisionsRunOnAcrossTurnsAndSnapshotDoesNotAdvance) {
 
 TEST(CoreTurn, EffectResultsBecomeNoticesOrModuleCommands) {
   Core core(Persisted{}, test_catalog());
-  auto exported = core.handle(EffectResult{result::LogsExported{std::string("/tmp/x.zip")}}, T0);
+  // Results holding an expected are built in place: g++ 12 at -O2 takes the move of an
+  // expected that holds its value for a read of the unset error (maybe-uninitialized).
+  auto exported = core.handle(
+      EffectResult{std::in_place_type<result::LogsExported>, std::string("/tmp/x.zip")}, T0);
   EXPECT_EQ(kernel::dump(to_json(exported.ui.at(0))),
             R"({"type":"notice","rev":1,"notice":{"kind":"logsExported","path":"/tmp/x.zip"}})");
   auto failed = core.handle(
@@ -204,7 +207,7 @@ TEST(CommandNames, FirstTwoNamesOfTheDiagnosticForm) {
   EXPECT_EQ(command_name(command::Shutdown{}), "Shutdown");
   EXPECT_EQ(command_name(command::Menu{menu::Zoom{ZoomStep::In}}), "Menu::Zoom");
   EXPECT_EQ(command_name(sessions::Cmd{sessions::cmd::Cover{true}}), "Sessions::Cover");
-  EXPECT_EQ(command_name(EffectResult{result::LogsExported{std::string("p")}}),
+  EXPECT_EQ(command_name(EffectResult{std::in_place_type<result::LogsExported>, std::string("p")}),
             "EffectResult::LogsExported");
 }
 

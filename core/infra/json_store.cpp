@@ -104,10 +104,22 @@ std::uint64_t seconds_now() {
   return secs < 0 ? 0 : static_cast<std::uint64_t>(secs);
 }
 
-// "state.broken-<seconds>.json", beside the state file.
+bool taken(const fs::path& path) {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path, ignored));
+}
+
+// "state.broken-<seconds>.json" beside the state file; when that name or its
+// ".bak" is taken already (a file set aside earlier in the same second),
+// "state.broken-<seconds>-1.json", "-2", …, so no set-aside file is replaced.
 fs::path broken_path(const fs::path& state, std::uint64_t seconds) {
-  return state.parent_path() /
-         (state.stem().string() + ".broken-" + std::to_string(seconds) + state.extension().string());
+  const std::string stem = state.stem().string() + ".broken-" + std::to_string(seconds);
+  for (std::uint64_t n = 0;; ++n) {
+    fs::path path = state.parent_path() /
+                    (stem + (n == 0 ? "" : "-" + std::to_string(n)) + state.extension().string());
+    fs::path backup = path;
+    if (!taken(path) && !taken(backup.replace_extension("json.bak"))) return path;
+  }
 }
 
 std::string newer_version_detail(std::uint64_t version) {
@@ -134,7 +146,7 @@ ReadOutcome JsonStore::read(const fs::path& path) {
     if (text.error() == ENOENT) return read_outcome::Missing{};
     return read_outcome::Failed{system_error(text.error())};
   }
-  auto value = kernel::parse(*text);
+  auto value = kernel::parse(*text, 128, kernel::DuplicateKeys::LastWins);
   if (!value) return read_outcome::Failed{storage_failed(value.error())};
   if (auto newer = app::newer_version(*value))
     return read_outcome::Failed{storage_failed(newer_version_detail(*newer))};

@@ -40,7 +40,8 @@ class JsonStore final : public ConfigStore {
 
   // Sets an unreadable state file aside as "state.broken-<seconds>.json" (and an
   // unreadable backup as "state.broken-<seconds>.json.bak"), keeping them for the
-  // user while the next saves start afresh. Reports nothing.
+  // user while the next saves start afresh; a name already taken gets "-1", "-2",
+  // … after the seconds. Reports nothing.
   void quarantine() const;
 
  private:

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -115,6 +117,12 @@ TEST_F(JsonStoreTest, StateFileFromAnOlderVersionIsRead) {
   EXPECT_EQ(p->security.settings.idle_minutes, std::nullopt);
 }
 
+TEST_F(JsonStoreTest, KeyGivenTwiceInTheStateFileKeepsTheLaterValue) {
+  JsonStore store(dir);
+  put(store.path(), R"({"version":1,"sessions":{"lastActive":"lost","lastActive":"kept"}})");
+  EXPECT_EQ(store.load(), kSmall);
+}
+
 // An unreadable state file gives way to a good backup and is kept aside, so the
 // next save cannot copy it over that backup.
 TEST_F(JsonStoreTest, UnreadableStateFileFallsBackToTheBackupAndIsSetAside) {
@@ -219,6 +227,39 @@ TEST_F(JsonStoreTest, QuarantineSetsAsideUnreadableStateAndBackup) {
   put(store.backup_path(), kSmallText);
   store.quarantine();
   EXPECT_EQ(get(store.backup_path()), kSmallText);
+}
+
+// Files set aside within one second get names of their own instead of replacing
+// each other.
+TEST_F(JsonStoreTest, SetAsideFilesOfTheSameSecondAreAllKept) {
+  JsonStore store(dir);
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  // Names taken in this second and the next ones, whichever the store sees.
+  const auto broken = [&](long long s, std::string_view suffix) {
+    return dir / ("state.broken-" + std::to_string(s) + std::string(suffix));
+  };
+  for (auto s = now; s < now + 3; ++s) put(broken(s, ".json"), "earlier");
+  put(broken(now, "-1.json.bak"), "earlier");
+
+  put(store.path(), "first");  // unreadable beside a good backup: the load sets it aside
+  put(store.backup_path(), kSmallText);
+  EXPECT_EQ(store.load(), kSmall);
+  put(store.path(), "second");  // unreadable, and the backup too: quarantined
+  put(store.backup_path(), "second backup");
+  store.quarantine();
+
+  std::map<std::string, std::vector<std::string>> names;  // by contents
+  for (const auto& path : set_aside(dir)) names[get(path)].push_back(path.filename().string());
+  EXPECT_EQ(names["earlier"].size(), 4u);
+  ASSERT_EQ(names["first"].size(), 1u);
+  ASSERT_EQ(names["second"].size(), 1u);
+  const std::regex suffixed(R"(state\.broken-\d+-\d+\.json)");
+  EXPECT_TRUE(std::regex_match(names["first"][0], suffixed)) << names["first"][0];
+  EXPECT_TRUE(std::regex_match(names["second"][0], suffixed)) << names["second"][0];
+  EXPECT_NE(names["first"], names["second"]);
+  EXPECT_EQ(names["second backup"], std::vector<std::string>{names["second"][0] + ".bak"});
 }
 
 TEST_F(JsonStoreTest, FailedSaveLeavesTheStateFileUntouched) {

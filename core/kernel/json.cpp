@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -59,6 +60,10 @@ std::string invalid_value(const Json& found, std::string_view expected) {
 
 std::string missing_field(std::string_view name) {
   return fmt::format("missing field {}", backquoted(name));
+}
+
+std::string duplicate_field(std::string_view name) {
+  return fmt::format("duplicate field {}", backquoted(name));
 }
 
 std::string unknown_variant(std::string_view tag, std::span<const std::string_view> expected) {
@@ -210,12 +215,33 @@ bool deeper_than(std::string_view text, std::size_t limit) {
   return false;
 }
 
+// Thrown by the parser's callback at the first key given twice in one object.
+struct DuplicateKey {
+  std::string key;
+};
+
 }  // namespace
 
-Read<Json> parse(std::string_view text, std::size_t max_depth) {
+Read<Json> parse(std::string_view text, std::size_t max_depth, DuplicateKeys duplicates) {
   if (deeper_than(text, max_depth)) return std::unexpected(std::string("recursion limit exceeded"));
   try {
-    return Json::parse(text.begin(), text.end());
+    if (duplicates == DuplicateKeys::LastWins) return Json::parse(text.begin(), text.end());
+    // The keys seen so far in each object still open, innermost last.
+    std::vector<std::unordered_set<std::string>> open;
+    return Json::parse(text.begin(), text.end(),
+                       [&open](int, Json::parse_event_t event, Json& parsed) {
+                         if (event == Json::parse_event_t::object_start) {
+                           open.emplace_back();
+                         } else if (event == Json::parse_event_t::object_end) {
+                           open.pop_back();
+                         } else if (event == Json::parse_event_t::key) {
+                           const auto& key = parsed.get_ref<const std::string&>();
+                           if (!open.back().insert(key).second) throw DuplicateKey{key};
+                         }
+                         return true;
+                       });
+  } catch (const DuplicateKey& d) {
+    return std::unexpected(duplicate_field(d.key));
   } catch (const Json::parse_error& e) {
     std::string what = e.what();
     if (what.find("expected end of input") != std::string::npos)

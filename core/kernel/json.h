@@ -34,6 +34,7 @@ std::string describe(const Json& value);
 std::string invalid_type(const Json& found, std::string_view expected);
 std::string invalid_value(const Json& found, std::string_view expected);
 std::string missing_field(std::string_view name);
+std::string duplicate_field(std::string_view name);
 std::string unknown_variant(std::string_view tag, std::span<const std::string_view> expected);
 std::string invalid_length(std::size_t length, std::string_view expected);
 // Backquotes a text: `x`.
@@ -187,9 +188,18 @@ inline std::optional<std::string> read_record(const Json& value, const RecordSha
   return read_record(value, shape, std::span<Field>(v));
 }
 
+// What parse does with an object that gives a key twice. A parsed value cannot
+// show it, so readers of outside input refuse it here ("duplicate field `id`"):
+// otherwise the parser, not the sender, would choose which of the two counts.
+enum class DuplicateKeys {
+  Refused,   // anywhere in the text, at any depth
+  LastWins,  // the later value replaces the earlier one
+};
+
 // Parses text into JSON with a nesting limit; anything but white space after the
 // value is an error ("trailing characters").
-Read<Json> parse(std::string_view text, std::size_t max_depth = 128);
+Read<Json> parse(std::string_view text, std::size_t max_depth = 128,
+                 DuplicateKeys duplicates = DuplicateKeys::Refused);
 
 // Compact text; invalid UTF-8 is replaced instead of failing the write.
 std::string dump(const Json& value);

@@ -96,6 +96,37 @@ TEST(JsonParse, LimitsAndTrailingText) {
   EXPECT_TRUE(parse(R"(["[[[[", "\"{"])"));
 }
 
+TEST(JsonParse, KeyGivenTwiceInOneObject) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::string_view> refused;  // the message, or none: it parses
+  };
+  const Case cases[] = {
+      {R"({"type":"updateAccount","id":"a","id":"b"})", "duplicate field `id`"},
+      {R"({"a":{"b":[{"c":1,"d":2,"c":3}]}})", "duplicate field `c`"},
+      {R"({"\u0061":1,"a":2})", "duplicate field `a`"},      // the same key once decoded
+      {R"({"x":1,"x":2} trailing)", "duplicate field `x`"},  // the first fault in the text
+      {R"({"a":1,"b":{"a":2},"c":[{"a":3},{"a":4}]})", std::nullopt},
+      {R"({"a":1,"A":2,"a ":3})", std::nullopt},
+      {R"(["a","a"])", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto refused = parse(c.text);
+    if (c.refused) {
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(refused.error(), *c.refused);
+    } else {
+      EXPECT_TRUE(refused) << refused.error();
+    }
+  }
+  // Where asked, the later value replaces the earlier one instead.
+  EXPECT_EQ(parse(R"({"a":{"b":1,"b":2},"a":{"c":3}})", 128, DuplicateKeys::LastWins).value(),
+            j(R"({"a":{"c":3}})"));
+  EXPECT_EQ(parse(R"({"x":1,"x":2} y)", 128, DuplicateKeys::LastWins).error(),
+            "trailing characters");
+}
+
 TEST(JsonDump, PrettyAndCompact) {
   Json v = j(R"({"a":[],"b":{},"c":[1]})");
   EXPECT_EQ(dump(v), R"({"a":[],"b":{},"c":[1]})");

@@ -8,8 +8,10 @@ namespace vardeko_lib::logging {
 
 namespace {
 
-// Appends `text` with control characters escaped: C0, DEL and the C1 range
-// (written in UTF-8 as C2 80 to C2 9F). `quotes` also escapes '"' and '\'.
+// Appends `text` with control characters escaped: C0, DEL, the C1 range
+// (written in UTF-8 as C2 80 to C2 9F) and the line and paragraph separators
+// U+2028 and U+2029 (E2 80 A8, E2 80 A9), which some viewers take for line
+// breaks. `quotes` also escapes '"' and '\'.
 void append_escaped(std::string& out, std::string_view text, bool quotes) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
@@ -26,6 +28,10 @@ void append_escaped(std::string& out, std::string_view text, bool quotes) {
                static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
       out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(text[i + 1]));
       ++i;
+    } else if (c == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' &&
+               (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+      out += text[i + 2] == '\xA8' ? "\\u{2028}" : "\\u{2029}";
+      i += 2;
     } else if (quotes && (c == '"' || c == '\\')) {
       out += '\\';
       out += static_cast<char>(c);

@@ -22,9 +22,9 @@ std::string rfc3339_micros(desktop::TimePoint time);
 
 // The line of a record, ending in "\n": time, level right-aligned in five
 // characters, "target: ", the message, then " name=value" per field.
-// Control characters inside the message and the values are escaped ("\n",
-// "\u{1b}"), so no text that reaches the log can start a line of its own or
-// drive the terminal.
+// Control characters and the line and paragraph separators inside the message
+// and the values are escaped ("\n", "\u{1b}", "\u{2028}"), so no text that
+// reaches the log can start a line of its own or drive the terminal.
 std::string format_line(desktop::TimePoint time, Level level, std::string_view target,
                         std::string_view message, Fields fields, bool colour);
 

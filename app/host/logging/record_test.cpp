@@ -38,6 +38,10 @@ TEST(Record, ControlCharactersCannotForgeLines) {
             "2026-01-01T00:00:00.000000Z ERROR ui: x\\n2026-01-01T00:00:00.000000Z  INFO fake: "
             "y\\u{1b}[2J\\r\\t\\u{85}\n");
   EXPECT_EQ(quoted("Menu::\"Lock\"\\"), "\"Menu::\\\"Lock\\\"\\\\\"");
+  // The line and paragraph separators end a line in some viewers.
+  EXPECT_EQ(quoted("a\u2028b\u2029c"), "\"a\\u{2028}b\\u{2029}c\"");
+  EXPECT_EQ(escape_controls("\u2028\u2029\u2027\u202a\xe2\x80"),
+            "\\u{2028}\\u{2029}\u2027\u202a\xe2\x80");
   // Non-ASCII text stays as it is.
   EXPECT_EQ(escape_controls("Có tin nhắn mới"), "Có tin nhắn mới");
 }

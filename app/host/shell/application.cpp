@@ -32,8 +32,7 @@ desktop::App Application::desktop() {
       .webviews = webviews.get(),
       .stores = stores.get(),
       .opener = &opener,
-      .system = system ? static_cast<desktop::SystemServices*>(&system->services())
-                       : &absent_system,
+      .system = system ? &system->services() : nullptr,
       .info = &info,
   };
 }

@@ -15,7 +15,6 @@
 #include "app/host/context/app_context.h"
 #include "app/host/desktop/app.h"
 #include "app/host/desktop/thread_runtime.h"
-#include "app/host/shell/absent_services.h"
 #include "app/host/shell/desktop_services.h"
 #include "app/host/ipc/ipc.h"
 #include "app/host/shell/ipc_router.h"
@@ -90,10 +89,9 @@ class Application final : public menu::Target, public menu::ClickSink {
   std::unique_ptr<webview::GtkViewShell> view_shell;
   std::unique_ptr<webview::ServiceWebviews> webviews;
   // The desktop's notifications, keychain, shortcut, autostart and the like;
-  // setup makes them once the main window exists. Until then (and in tests
-  // that never run setup) the absent stand-in answers.
+  // setup makes them once the main window exists, before the actor that uses
+  // them.
   std::unique_ptr<system::LinuxSystem> system;
-  AbsentSystemServices absent_system;
 
   std::unique_ptr<MainWindow> window;
   std::unique_ptr<tray::TrayIcon> tray;  // none when the tray could not be made

@@ -18,7 +18,8 @@ class IpcRouter {
   using Handler = std::function<void(ipc::Call, ipc::Respond)>;
 
   // One message as the page posted it: JSON text {"cmd", "args"}. A message
-  // that does not read is answered with an error and goes no further.
+  // that does not read, a key given twice anywhere in it included, is answered
+  // with an error and goes no further.
   void receive(std::string_view label, std::string_view page_address, std::string_view message,
                ipc::Respond respond);
 

@@ -33,6 +33,28 @@ TEST_F(IpcRouterTest, BrokenMessagesAreAnsweredAtOnceWithAnError) {
   }
 }
 
+// A key given twice would leave the choice between its values to the parser: the
+// whole message is refused, wherever the key stands.
+TEST_F(IpcRouterTest, KeyGivenTwiceMakesTheMessageUnreadable) {
+  router_.open([this](ipc::Call call, ipc::Respond respond) {
+    calls_.push_back(call.command);
+    respond(Json(nullptr));
+  });
+  send(R"({"cmd":"dispatch","args":{"command":)"
+       R"({"type":"updateAccount","id":"a","id":"b","patch":{"name":"x"}}}})");
+  send(R"({"cmd":"page_message","args":{"message":{"type":"notify","title":"a","title":"b"}}})",
+       "acct-a_1");
+  send(R"({"cmd":"dispatch","args":{"command":{"type":"updateAccount","id":"a","patch":)"
+       R"({"name":"x","name":"y"}}}})");
+  send(R"({"cmd":"snapshot","cmd":"dispatch"})");
+  EXPECT_EQ(answers_,
+            (std::vector<std::string>{R"({"err":"invalid IPC message: duplicate field `id`"})",
+                                      R"({"err":"invalid IPC message: duplicate field `title`"})",
+                                      R"({"err":"invalid IPC message: duplicate field `name`"})",
+                                      R"({"err":"invalid IPC message: duplicate field `cmd`"})"}));
+  EXPECT_TRUE(calls_.empty());
+}
+
 TEST_F(IpcRouterTest, CallsWaitForTheHostAndKeepTheirOrder) {
   send(R"({"cmd":"snapshot"})");
   send(R"({"cmd":"dispatch","args":{"command":{"type":"x"}}})");

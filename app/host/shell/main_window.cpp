@@ -137,7 +137,9 @@ std::expected<void, std::string> MainWindow::emit(std::string_view label, std::s
   if (label != kShellLabel) {
     return std::unexpected("no web view labelled " + std::string(label));
   }
-  auto json = kernel::parse(payload);
+  // The host's own view messages: only their form is checked, so the cheaper
+  // parse without the search for keys given twice does.
+  auto json = kernel::parse(payload, 128, kernel::DuplicateKeys::LastWins);
   if (!json) return std::unexpected("the payload is not JSON: " + json.error());
   std::weak_ptr<MainWindow*> weak = self_;
   // Written anew by our own writer: only well-formed JSON ever goes into a script.
