@@ -6,35 +6,8 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
+import { account, settingsView, snapshot as baseSnapshot } from "./fixtures.mjs";
 import { openPage, shots, startBrowser } from "./harness.mjs";
-
-const RECIPES = [
-  { id: "zalo", name: "Zalo", color: "#0068FF", url: "", hosts: [] },
-  { id: "telegram", name: "Telegram", color: "#27A7E7", url: "", hosts: [] },
-  { id: "whatsapp", name: "WhatsApp", color: "#25D366", url: "", hosts: [] },
-  { id: "messenger", name: "Facebook", color: "#0866FF", url: "", hosts: [] },
-  { id: "custom", name: "Web khác", color: "#8E8E93", url: "", hosts: [] },
-];
-
-function account(id, recipe, name, extra = {}) {
-  return {
-    id,
-    recipe,
-    name,
-    url: "",
-    createdAt: 1,
-    trashedAt: null,
-    group: null,
-    hibernate: { kind: "never" },
-    proxy: null,
-    openExternal: false,
-    zoom: 100,
-    media: "ask",
-    customCss: "",
-    customJs: "",
-    ...extra,
-  };
-}
 
 const ACCOUNTS = [
   account("a", "zalo", "Bán hàng"),
@@ -46,30 +19,21 @@ const ACCOUNTS = [
   }),
 ];
 
+// The pages' settings and security views hold values, so that every control has something to show.
 function snapshot(accounts, fields = {}) {
-  return {
-    rev: 1,
-    catalog: { recipes: RECIPES },
-    accounts: { accounts },
-    sessions: { active: null, phases: {}, detached: [] },
-    unread: { counts: {}, total: 0 },
-    notifications: { muted: [], pausedUntil: null, quiet: null, hideContent: false },
-    settings: {
-      sidebar: "full",
+  return baseSnapshot(accounts, {
+    settings: settingsView({
       launchAtLogin: true,
-      startHidden: false,
       globalShortcut: "CommandOrControl+Shift+O",
       maxAwake: 5,
-      version: "0.1.0",
-    },
+    }),
     security: {
       settings: { enabled: true, idleMinutes: 15, onScreenLock: false },
       locked: false,
       authenticating: false,
     },
-    network: { probes: {} },
     ...fields,
-  };
+  });
 }
 
 /** Waits until the page change and any dialog animation have settled. */
