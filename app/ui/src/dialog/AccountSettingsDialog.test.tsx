@@ -57,6 +57,27 @@ const save = async () => {
   await settle();
 };
 
+/**
+ * Holds the host's answers to commands of `type` until the test gives them: `answer(true)`
+ * accepts the oldest one held, `answer(false)` refuses it.
+ */
+function holdAnswers(type: string, refusal: string) {
+  const held: ((accepted: boolean) => void)[] = [];
+  host.answers.set("dispatch", (args) =>
+    (args?.command as { type: string }).type === type
+      ? new Promise((resolve, reject) =>
+          held.push((accepted) => (accepted ? resolve(null) : reject({ code: refusal }))),
+        )
+      : null,
+  );
+  return async (accepted: boolean) => {
+    const next = held.shift();
+    if (next === undefined) throw new Error("no answer held");
+    next(accepted);
+    await settle();
+  };
+}
+
 describe("AccountSettingsDialog", () => {
   it("opens on the general tab with the name focused; saving nothing just closes", async () => {
     renderUi(<Owner id="a" />);
@@ -121,6 +142,34 @@ describe("AccountSettingsDialog", () => {
     expect((screen.getByLabelText("CSS tùy chỉnh") as HTMLTextAreaElement).value).toBe("body{}");
   });
 
+  it.each<[string, boolean, object]>([
+    // The name sent is saved: typed back to its old value it is sent again.
+    ["accepted", true, { name: "Zalo Work", group: "Nhà" }],
+    // Nothing was saved: the name as opened needs no sending.
+    ["refused", false, { group: "Nhà" }],
+  ])("keeps edits typed while the host answers a save (%s)", async (_, accepted, patch) => {
+    const answer = holdAnswers("updateAccount", "invalid_name");
+    renderUi(<Owner id="a" />);
+    type("Tên tài khoản", "Zalo Nhà");
+    await save();
+    expect((screen.getByRole("button", { name: "Lưu" }) as HTMLButtonElement).disabled).toBe(true);
+    type("Tên tài khoản", "Zalo Work");
+    type("Nhóm", "Nhà");
+    // The host stores what it accepts before it answers.
+    if (accepted) change("a", { name: "Zalo Nhà" });
+    await answer(accepted);
+    expect(closed).not.toHaveBeenCalled();
+    expect([field("Tên tài khoản").value, field("Nhóm").value]).toEqual(["Zalo Work", "Nhà"]);
+
+    await save();
+    await answer(true);
+    expect(sent()).toEqual([
+      { type: "updateAccount", id: "a", patch: { name: "Zalo Nhà" } },
+      { type: "updateAccount", id: "a", patch },
+    ]);
+    expect(closed).toHaveBeenCalledTimes(1);
+  });
+
   it("zoom reset is disabled at 100 and sets 100 otherwise", () => {
     renderUi(<Owner id="a" />);
     const reset = screen.getByRole("button", { name: "Đặt lại 100%" }) as HTMLButtonElement;
@@ -176,6 +225,37 @@ describe("network tab", () => {
       { type: "setProxy", id: "a", proxy: null },
     ]);
     expect(closed).not.toHaveBeenCalled();
+  });
+
+  it.each<[string, boolean]>([
+    ["accepted", true],
+    ["refused", false],
+  ])("keeps proxy edits typed while the host answers a save (%s)", async (_, accepted) => {
+    const answer = holdAnswers("setProxy", "invalid_proxy");
+    renderUi(<Owner id="a" />);
+    tab("Mạng");
+    type("Cổng", "8080");
+    fireEvent.click(button("Lưu proxy"));
+    await settle();
+    expect([button("Lưu proxy").disabled, button("Kiểm tra").disabled]).toEqual([true, true]);
+    type("Máy chủ", "proxy.example");
+    type("Mật khẩu", "mới");
+    await answer(accepted);
+    // Shown but not saved: Save is there for it, and Test (which probes the saved proxy) waits.
+    expect([field("Máy chủ").value, field("Cổng").value, field("Mật khẩu").value]).toEqual([
+      "proxy.example",
+      "8080",
+      "mới",
+    ]);
+    expect([button("Lưu proxy").disabled, button("Kiểm tra").disabled]).toEqual([false, true]);
+
+    // Back to what was sent: unchanged only if the host took it.
+    type("Máy chủ", "10.0.0.2");
+    type("Mật khẩu", "");
+    expect([button("Lưu proxy").disabled, button("Kiểm tra").disabled]).toEqual([accepted, !accepted]);
+    expect(sent()).toEqual([
+      { type: "setProxy", id: "a", proxy: { kind: "http", host: "10.0.0.2", port: 8080, username: "u" } },
+    ]);
   });
 
   it("shows the probe, and Test waits while one runs", () => {

@@ -6,7 +6,7 @@ import type { AccountView } from "@/lib/types";
 import { cn } from "@/lib/utils";
 import { sendCommand } from "@/state/actions";
 import { useViewStore } from "@/state/viewStore";
-import { accountPatch, editsOf, type AccountEdits } from "./accountEdits";
+import { accountPatch, editsOf, sameEdits, type AccountEdits } from "./accountEdits";
 import { AdvancedTab } from "./AdvancedTab";
 import { GeneralTab } from "./GeneralTab";
 import { MediaTab } from "./MediaTab";
@@ -20,12 +20,16 @@ function storedAccount(id: string): AccountView | undefined {
 }
 
 function AccountForm({ account, onClose }: { account: AccountView; onClose(): void }) {
-  // What the dialog opened with: only what the user changes from it is sent.
-  const [opened] = useState(() => editsOf(account));
-  const [edits, setEdits] = useState(opened);
+  // What the dialog opened with, then what it last saved: only what the user changes from it is
+  // sent.
+  const [saved, setSaved] = useState(() => editsOf(account));
+  const [edits, setEdits] = useState(saved);
   const [tab, setTab] = useState<Tab>("general");
   const [saving, setSaving] = useState(false);
   const busy = useRef(false);
+  // The edits on screen when the host answers, which may be newer than the ones sent.
+  const latest = useRef(edits);
+  latest.current = edits;
   const change = (patch: Partial<AccountEdits>) => setEdits((e) => ({ ...e, ...patch }));
 
   const save = async (e: FormEvent) => {
@@ -33,14 +37,18 @@ function AccountForm({ account, onClose }: { account: AccountView; onClose(): vo
     if (busy.current) return;
     const now = storedAccount(account.id);
     if (now === undefined) return onClose();
-    const patch = accountPatch(now, edits, opened);
+    const sent = edits;
+    const patch = accountPatch(now, sent, saved);
     if (Object.keys(patch).length === 0) return onClose();
     busy.current = true;
     setSaving(true);
     const accepted = await sendCommand({ type: "updateAccount", id: account.id, patch });
     busy.current = false;
     setSaving(false);
-    if (accepted) onClose();
+    if (!accepted) return;
+    // Edits typed while the host was answering were not sent: the dialog stays open with them.
+    if (sameEdits(latest.current, sent)) onClose();
+    else setSaved(sent);
   };
 
   return (

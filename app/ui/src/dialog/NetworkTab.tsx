@@ -11,7 +11,14 @@ import { sendCommand } from "@/state/actions";
 import { useViewStore } from "@/state/viewStore";
 import { trimBlanks } from "./accountEdits";
 import { ProbeStatus } from "./ProbeStatus";
-import { portDigits, proxyEditsOf, proxyInputOf, type ProxyEdits } from "./proxyEdits";
+import {
+  portDigits,
+  proxyChanged,
+  proxyEditsOf,
+  proxyInputOf,
+  proxySaved,
+  type ProxyEdits,
+} from "./proxyEdits";
 
 const texts = t.accountSettings.proxy;
 
@@ -21,25 +28,27 @@ export function NetworkTab({ account }: { account: AccountView }) {
   const probe = useViewStore((s) =>
     Object.hasOwn(s.network.probes, account.id) ? s.network.probes[account.id] : undefined,
   );
-  const [edits, setEdits] = useState(() => proxyEditsOf(account));
-  const [changed, setChanged] = useState(false);
+  // The fields, and the proxy they started from or last saved: Test probes only the saved one.
+  const [form, setForm] = useState(() => {
+    const edits = proxyEditsOf(account);
+    return { edits, saved: edits };
+  });
+  const { edits } = form;
   const [saving, setSaving] = useState(false);
-  const edit = (patch: Partial<ProxyEdits>) => {
-    setEdits((e) => ({ ...e, ...patch }));
-    setChanged(true);
-  };
+  const edit = (patch: Partial<ProxyEdits>) =>
+    setForm((f) => ({ ...f, edits: { ...f.edits, ...patch } }));
+  const changed = proxyChanged(edits, form.saved);
   const hasPassword = account.proxy?.hasPassword === true;
   const incomplete = edits.kind !== "none" && (trimBlanks(edits.host) === "" || edits.port === "");
   const canTest = account.proxy !== null && !changed && probe?.state !== "testing";
 
   const save = async () => {
+    const sent = edits;
     setSaving(true);
-    const accepted = await sendCommand({ type: "setProxy", id: account.id, proxy: proxyInputOf(edits) });
+    const accepted = await sendCommand({ type: "setProxy", id: account.id, proxy: proxyInputOf(sent) });
     setSaving(false);
-    if (accepted) {
-      setChanged(false);
-      setEdits((e) => ({ ...e, password: "", removePassword: false }));
-    }
+    // Only what was sent is saved: fields edited while the host answered stay changed.
+    if (accepted) setForm((f) => proxySaved(f.edits, sent));
   };
 
   return (

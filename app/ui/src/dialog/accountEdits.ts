@@ -55,18 +55,18 @@ const KEYS = [
 ] as const satisfies readonly (keyof AccountEdits)[];
 
 /**
- * The keys the user changed in the dialog since it was opened (`opened`) and that still differ
- * from the account as the store holds it now. A value changed elsewhere while the dialog was open
- * (the zoom from the menu, the name from another window) is not sent back with the dialog's old
- * copy of it.
+ * The keys the user changed in the dialog since it was opened or last saved (`saved`) and that
+ * still differ from the account as the store holds it now. A value changed elsewhere while the
+ * dialog was open (the zoom from the menu, the name from another window) is not sent back with
+ * the dialog's old copy of it.
  */
 export function accountPatch(
   account: AccountView,
   edits: AccountEdits,
-  opened: AccountEdits,
+  saved: AccountEdits,
 ): AccountPatch {
   const next = stored(edits);
-  const before = stored(opened);
+  const before = stored(saved);
   const now = editsOf(account);
   const patch: AccountPatch = {};
   for (const key of KEYS) {
@@ -75,4 +75,11 @@ export function accountPatch(
     else Object.assign(patch, { [key]: next[key] });
   }
   return patch;
+}
+
+/** Whether two sets of edits would be stored alike. */
+export function sameEdits(a: AccountEdits, b: AccountEdits): boolean {
+  const x = stored(a);
+  const y = stored(b);
+  return KEYS.every((key) => x[key] === y[key]);
 }

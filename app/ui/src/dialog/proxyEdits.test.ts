@@ -1,6 +1,13 @@
 import { describe, expect, it } from "vitest";
 import type { AccountView } from "@/lib/types";
-import { portDigits, proxyEditsOf, proxyInputOf, type ProxyEdits } from "./proxyEdits";
+import {
+  portDigits,
+  proxyChanged,
+  proxyEditsOf,
+  proxyInputOf,
+  proxySaved,
+  type ProxyEdits,
+} from "./proxyEdits";
 
 const base: ProxyEdits = {
   kind: "http",
@@ -46,4 +53,30 @@ it("the form starts from the stored proxy without its password; the port keeps d
   expect(proxyEditsOf({ proxy: null } as AccountView).kind).toBe("none");
   expect(portDigits("80a80")).toBe("8080");
   expect(portDigits("８０ -1")).toBe("1");
+});
+
+describe("proxySaved", () => {
+  it.each<[string, Partial<ProxyEdits>, Partial<ProxyEdits>, Partial<ProxyEdits>]>([
+    ["the password sent leaves the field", { password: "p" }, { password: "p" }, { password: "" }],
+    ["a password typed since stays", { password: "p" }, { password: "q" }, { password: "q" }],
+    ["a removal sent is done", { removePassword: true }, { removePassword: true }, { removePassword: false }],
+    ["a removal asked for since stays", { password: "p" }, { removePassword: true }, { removePassword: true }],
+    ["a host typed since stays", {}, { host: "h2" }, { host: "h2" }],
+  ])("%s", (_, sent, now, shown) => {
+    const result = proxySaved({ ...base, ...now }, { ...base, ...sent });
+    expect(result.edits).toEqual({ ...base, ...now, ...shown });
+    // What was sent is saved, without a password to show.
+    expect(result.saved).toEqual({ ...base, ...sent, password: "", removePassword: false });
+  });
+
+  it.each<[string, Partial<ProxyEdits>, Partial<ProxyEdits>, boolean]>([
+    ["blanks around the host", { host: "10.0.0.2\t" }, {}, false],
+    ["no proxy instead of one", { kind: "none" }, {}, true],
+    ["fields hidden under no proxy", { kind: "none", host: "x" }, { kind: "none" }, false],
+    ["a typed password", { password: "p" }, {}, true],
+    ["a removal", { removePassword: true }, {}, true],
+    ["the port", { port: "3129" }, {}, true],
+  ])("a change is what would be saved differently: %s", (_, change, saved, changed) => {
+    expect(proxyChanged({ ...base, ...change }, { ...base, ...saved })).toBe(changed);
+  });
 });

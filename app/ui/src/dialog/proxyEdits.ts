@@ -43,6 +43,41 @@ export function proxyInputOf(edits: ProxyEdits): ProxyInput | null {
   return input;
 }
 
+function sameInput(a: ProxyInput | null, b: ProxyInput | null): boolean {
+  if (a === null || b === null) return a === b;
+  return (
+    a.kind === b.kind &&
+    a.host === b.host &&
+    a.port === b.port &&
+    a.username === b.username &&
+    a.password === b.password
+  );
+}
+
+/** Whether the form would save something else than the proxy it holds as saved. */
+export function proxyChanged(edits: ProxyEdits, saved: ProxyEdits): boolean {
+  return !sameInput(proxyInputOf(edits), proxyInputOf(saved));
+}
+
+/**
+ * The form and what it holds as saved once the host has stored the proxy sent from `sent`. The
+ * password sent is stored, so it leaves the field, and a removal sent is done; a password typed or
+ * a removal asked for since then stays to be saved, as do all other fields changed since.
+ */
+export function proxySaved(
+  edits: ProxyEdits,
+  sent: ProxyEdits,
+): { edits: ProxyEdits; saved: ProxyEdits } {
+  return {
+    edits: {
+      ...edits,
+      password: edits.password === sent.password ? "" : edits.password,
+      removePassword: edits.removePassword && !sent.removePassword,
+    },
+    saved: { ...sent, password: "", removePassword: false },
+  };
+}
+
 /** What the port field keeps of typed text. */
 export function portDigits(text: string): string {
   return text.replace(/[^0-9]/g, "");
