@@ -48,13 +48,21 @@ function serve() {
 }
 
 // Runs in the page before its own scripts: the host's IPC object, recording every call. A
-// dispatched command whose type is a key of `window.__refuse` is refused with that error.
+// dispatched command whose type is a key of `window.__refuse` is refused with that error; one
+// whose type is a key of `window.__hold` is answered only by `window.__release(type)`.
 function installFakeHost(snapshot) {
   const callbacks = new Map();
   const listeners = new Map();
+  const held = [];
   let next = 1;
   window.__hostCalls = [];
   window.__refuse = {};
+  window.__hold = {};
+  window.__release = (type) => {
+    const at = held.findIndex((h) => h.type === type);
+    if (at < 0) throw new Error(`no ${type} held`);
+    held.splice(at, 1)[0].resolve(null);
+  };
   window.__emit = (event, payload) => {
     for (const [id, l] of listeners) {
       if (l.event === event) callbacks.get(l.handler)?.({ event, id, payload });
@@ -75,6 +83,10 @@ function installFakeHost(snapshot) {
       if (cmd === "snapshot") return Promise.resolve(snapshot);
       const refusal = cmd === "dispatch" ? window.__refuse[args?.command?.type] : undefined;
       if (refusal) return Promise.reject(refusal);
+      const type = args?.command?.type;
+      if (cmd === "dispatch" && window.__hold[type]) {
+        return new Promise((resolve) => held.push({ type, resolve }));
+      }
       return Promise.resolve(null);
     },
     callback(fn) {

@@ -91,6 +91,22 @@ for (const colorScheme of ["light", "dark"]) {
     );
     await settle(page);
     await shot("dialog-network");
+    // A proxy save the host has not answered yet: what is typed meanwhile stays to be saved, and
+    // Test, which probes the saved proxy, waits for it.
+    const button = (label) => page.getByRole("button", { name: label, exact: true });
+    await page.evaluate(() => (window.__hold.setProxy = true));
+    await page.getByLabel("Cổng").fill("8080");
+    await button("Lưu proxy").click();
+    await page.getByLabel("Máy chủ").fill("proxy.example");
+    await page.getByLabel("Mật khẩu").fill("mới");
+    assert.equal(await button("Lưu proxy").isEnabled(), false);
+    await page.evaluate(() => window.__release("setProxy"));
+    // Answered: Save comes back for the edits typed meanwhile.
+    await page.getByRole("button", { name: "Lưu proxy", exact: true, disabled: false }).waitFor();
+    assert.equal(await button("Kiểm tra").isEnabled(), false);
+    assert.equal(await page.getByLabel("Máy chủ").inputValue(), "proxy.example");
+    assert.equal(await page.getByLabel("Mật khẩu").inputValue(), "mới");
+    await shot("dialog-network-edited");
     await page.getByRole("tab", { name: "Quyền" }).click();
     await page.getByText("Luôn chặn").click();
     await radius("media choice", page.getByText("Luôn chặn"));
@@ -113,7 +129,9 @@ for (const colorScheme of ["light", "dark"]) {
         patch: { zoom: 120, hibernate: { kind: "afterIdle", minutes: 30 }, media: "deny" },
       },
     ]);
-    assert.deepEqual(await dispatched("setProxy"), []);
+    assert.deepEqual(await dispatched("setProxy"), [
+      { type: "setProxy", id: "a", proxy: { kind: "http", host: "10.0.0.2", port: 8080, username: "shop" } },
+    ]);
     assert.deepEqual(await covers(), [false, true, false]);
 
     // The palette with a query; the highlighted entry is found by its id whatever the id holds.
