@@ -30,9 +30,9 @@ std::expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create(
   w->context_ = WEBKIT_WEB_CONTEXT(
       g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, nullptr));
   g_object_unref(data);
-  // Its files come from memory and it never navigates: no page or resource
-  // cache to keep beside the live page (about 1.5 MiB less in its process).
-  webkit_web_context_set_cache_model(w->context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // Its cache model stays the engine's default: the model is one value for the
+  // whole process, and a lighter one here would turn off the HTTP disk cache of
+  // every account, which then downloads its web client again at every start.
   const std::string scheme(config::kAssetScheme);
   webkit_web_context_register_uri_scheme(w->context_, scheme.c_str(), &on_scheme_request,
                                          w.get(), nullptr);

@@ -60,3 +60,20 @@ set_tests_properties(webview.gui PROPERTIES
 add_executable(vardeko_webview_measure EXCLUDE_FROM_ALL "${_webview_dir}/gui_tests/measure.cpp")
 target_link_libraries(vardeko_webview_measure PRIVATE vardeko_lib)
 target_compile_options(vardeko_webview_measure PRIVATE ${VARDEKO_WARNINGS})
+
+# The whole application over local pages (fixture_site.py): an account's page
+# script comes from its disk cache after a restart; what a page's service
+# worker and its window show reaches the desktop only through the
+# notification policy.
+set(_webview_gui "${_webview_dir}/gui_tests")
+add_test(NAME webview.gui_page_cache
+  COMMAND "${VARDEKO_SESSION}" --timeout 110 "${_webview_gui}/page_cache_test.sh"
+          $<TARGET_FILE:vardeko>)
+add_test(NAME webview.gui_worker_notifications
+  COMMAND "${VARDEKO_SESSION}" --desktop --timeout 110
+          "${_webview_gui}/worker_notifications_test.sh" $<TARGET_FILE:vardeko>)
+set_tests_properties(webview.gui_page_cache webview.gui_worker_notifications PROPERTIES
+  LABELS "gui;session"
+  SKIP_RETURN_CODE 77
+  TIMEOUT 120
+  ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/app/host/shell/gui_tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${_webview_gui}/ubsan.supp")
