@@ -13,7 +13,7 @@ void IpcRouter::receive(std::string_view label, std::string_view page_address,
                         std::string_view message, ipc::Respond respond,
                         std::size_t max_bytes) {
   if (message.size() > max_bytes) {
-    respond(std::unexpected(kernel::Json("IPC message too large")));
+    respond(std::unexpected(kernel::Json("invalid IPC message: too large")));
     return;
   }
   ipc::Call call{{}, kernel::Json::object(), std::string(label), std::string(page_address)};

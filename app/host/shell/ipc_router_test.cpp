@@ -55,7 +55,7 @@ TEST_F(IpcRouterTest, MessagesOverTheLimitAreRefusedUnread) {
   for (const std::string& message : {sized(limit + 1), sized(1 << 20), broken}) {
     send(message, "acct-a_1", limit);
   }
-  EXPECT_EQ(answers_, std::vector<std::string>(3, R"({"err":"IPC message too large"})"));
+  EXPECT_EQ(answers_, std::vector<std::string>(3, R"({"err":"invalid IPC message: too large"})"));
   EXPECT_TRUE(calls_.empty());
   send(sized(limit), "acct-a_1", limit);
   EXPECT_EQ(answers_.back(), R"({"ok":null})");

@@ -24,6 +24,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -75,15 +76,17 @@ bool is_current(WebKitFrame* frame, JSCContext* calling) {
 }
 
 // The serialized security origin of the frame's document: "null" for an
-// opaque origin (a sandboxed frame, a data: address) or when it cannot be read.
-std::string origin_of(WebKitFrame* frame) {
-  std::string origin = "null";
+// opaque origin (a sandboxed frame, a data: address) or one that cannot be
+// read. Nothing while the frame is out of its page (a removed frame whose
+// window a script still holds).
+std::optional<std::string> origin_of(WebKitFrame* frame) {
   JSCContext* js = webkit_frame_get_js_context_for_script_world(frame, g_reader);
-  if (js == nullptr) return origin;
-  JSCValue* value = jsc_context_evaluate(js, "self.origin", -1);
+  if (js == nullptr) return std::nullopt;
+  std::optional<std::string> origin;
+  JSCValue* value = jsc_context_evaluate(js, "self.closed ? null : String(self.origin)", -1);
   if (value != nullptr && jsc_value_is_string(value)) {
     gchar* text = jsc_value_to_string(value);
-    if (text != nullptr && g_utf8_validate(text, -1, nullptr)) origin = text;
+    origin = text != nullptr && g_utf8_validate(text, -1, nullptr) ? text : "null";
     g_free(text);
   }
   if (value != nullptr) g_object_unref(value);
@@ -124,13 +127,13 @@ void on_send(const char* message, JSCValue* resolve, gpointer data) {
     return;
   }
   auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&caller->frame));
-  if (frame == nullptr || !is_current(frame, jsc_context_get_current())) {
-    if (frame != nullptr) g_object_unref(frame);
+  std::optional<std::string> origin;
+  if (frame != nullptr && is_current(frame, jsc_context_get_current())) origin = origin_of(frame);
+  if (frame != nullptr) g_object_unref(frame);
+  if (!origin) {
     settle(resolve, kGone);
     return;
   }
-  const std::string origin = origin_of(frame);
-  g_object_unref(frame);
   WebKitWebPage* page = webkit_web_extension_get_page(g_extension, caller->page);
   if (page == nullptr) {
     settle(resolve, kUnavailable);
@@ -138,7 +141,7 @@ void on_send(const char* message, JSCValue* resolve, gpointer data) {
   }
   gchar* text = g_utf8_make_valid(message, -1);
   WebKitUserMessage* call = webkit_user_message_new(
-      protocol::kInvokeMessage, g_variant_new(protocol::kInvokeType, text, origin.c_str()));
+      protocol::kInvokeMessage, g_variant_new(protocol::kInvokeType, text, origin->c_str()));
   g_free(text);
   webkit_web_page_send_message_to_view(page, call, nullptr, on_answer, resolve);
 }
