@@ -45,8 +45,9 @@ class Authority {
   Authority(Authority&& other) noexcept;
   Authority& operator=(Authority&&) = delete;
 
-  // page_address: the address of the calling frame, as the engine has it (the
-  // front end's: its web view's main frame).
+  // page_address: the engine's serialized origin of the calling document (a
+  // service page's; "null", an opaque origin, matches no grant) or the front
+  // end's main-frame address.
   bool allows(std::string_view command, std::string_view webview_label,
               std::string_view page_address) const;
 

@@ -56,6 +56,11 @@ TEST(Permissions, BuiltInTable) {
       {"page_message", "acct-a1_0", "https://web.telegram.org@evil.example/", false},
       {"page_message", "acct-a1_0", "https://accounts.google.com/signin", false},
       {"page_message", "acct-a1_0", "about:blank", false},
+      // A service page's call comes with its document's origin; an opaque one
+      // is "null" and matches nothing.
+      {"page_message", "acct-a1_0", "https://web.telegram.org", true},
+      {"page_message", "acct-a1_0", "vardeko://localhost", true},
+      {"page_message", "acct-a1_0", "null", false},
       {"page_message", "acct-a1_0", "https://evil.example\\@web.telegram.org/", false},
       // Service web views reach none of the front end's commands.
       {"dispatch", "acct-a1_0", kFrontEnd, false},
@@ -83,6 +88,7 @@ TEST(Permissions, CustomAccountGrant) {
       // The port is left out of the grant, so the account's own port matches.
       {"page_message", "acct-c1_3", "http://192.168.1.5:8080/chat", true},
       {"page_message", "acct-c1_3", "http://192.168.1.5/other", true},
+      {"page_message", "acct-c1_3", "http://192.168.1.5:8080", true},
       {"page_message", "acct-c1_3", "https://192.168.1.5:8080/", false},
       {"page_message", "acct-c1_3", "http://192.168.1.50/", false},
       // Only that account's service web views.

@@ -2,9 +2,11 @@
 // Origin patterns of the permission table, and the small address splitting
 // they need.
 //
-// The addresses judged here are the engine's own address of the calling frame,
-// already in its canonical form; anything that does not split cleanly (a
-// missing "://", white space, a backslash, control characters) matches nothing.
+// The addresses judged here are the engine's own, already in canonical form:
+// the serialized origin of a service page's calling document, the front end's
+// main-frame address. Anything that does not split cleanly (an opaque origin's
+// "null", a missing "://", white space, a backslash, control characters)
+// matches nothing.
 #include <optional>
 #include <string>
 #include <string_view>

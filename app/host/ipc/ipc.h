@@ -37,7 +37,9 @@ struct Call {
   std::string command;
   Json args;            // an object keyed by argument name
   std::string webview;  // the calling web view's label
-  std::string page;     // the address of the frame that made the call
+  // Where the call was made: a service page's calling document's origin
+  // ("null" when opaque), the front end's main-frame address.
+  std::string page;
 };
 
 // A value for the page's promise, or the value it is rejected with.

@@ -10,7 +10,12 @@ constexpr std::string_view kTarget = "vardeko_lib::ipc";
 }  // namespace
 
 void IpcRouter::receive(std::string_view label, std::string_view page_address,
-                        std::string_view message, ipc::Respond respond) {
+                        std::string_view message, ipc::Respond respond,
+                        std::size_t max_bytes) {
+  if (message.size() > max_bytes) {
+    respond(std::unexpected(kernel::Json("invalid IPC message: too large")));
+    return;
+  }
   ipc::Call call{{}, kernel::Json::object(), std::string(label), std::string(page_address)};
   auto parsed = kernel::parse(message, 64);
   if (!parsed) {

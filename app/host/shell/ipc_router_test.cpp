@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/host/shell/ipc_script.h"
 
 namespace vardeko_lib::shell {
@@ -12,12 +14,14 @@ using vardeko_core::kernel::Json;
 class IpcRouterTest : public ::testing::Test {
  protected:
   // Sends one message; its answer as {"ok"/"err": value} text lands in answers_.
-  void send(std::string_view message, std::string_view label = "shell") {
+  void send(std::string_view message, std::string_view label = "shell",
+            std::size_t max_bytes = std::numeric_limits<std::size_t>::max()) {
     auto index = answers_.size();
     answers_.push_back("pending");
-    router_.receive(label, "vardeko://localhost/index.html", message, [this, index](ipc::Answer a) {
-      answers_[index] = ipc_answer(a.has_value(), a ? *a : a.error());
-    });
+    router_.receive(
+        label, "vardeko://localhost/index.html", message,
+        [this, index](ipc::Answer a) { answers_[index] = ipc_answer(a.has_value(), a ? *a : a.error()); },
+        max_bytes);
   }
 
   IpcRouter router_;
@@ -31,6 +35,31 @@ TEST_F(IpcRouterTest, BrokenMessagesAreAnsweredAtOnceWithAnError) {
     EXPECT_TRUE(answers_.back().starts_with(R"({"err":"invalid IPC message: )"))
         << message << " " << answers_.back();
   }
+}
+
+// A service page's message over the size limit is refused unread; one of
+// exactly the limit is taken.
+TEST_F(IpcRouterTest, MessagesOverTheLimitAreRefusedUnread) {
+  router_.open([this](ipc::Call call, ipc::Respond respond) {
+    calls_.push_back(call.command);
+    respond(Json(nullptr));
+  });
+  const std::string head = R"({"cmd":"page_message","args":{"pad":")";
+  const std::string tail = R"("}})";
+  const std::size_t limit = 64 * 1024;
+  auto sized = [&](std::size_t bytes) {
+    return head + std::string(bytes - head.size() - tail.size(), 'x') + tail;
+  };
+  // Not even its syntax is looked at.
+  const std::string broken = "[" + std::string(limit, ' ');
+  for (const std::string& message : {sized(limit + 1), sized(1 << 20), broken}) {
+    send(message, "acct-a_1", limit);
+  }
+  EXPECT_EQ(answers_, std::vector<std::string>(3, R"({"err":"invalid IPC message: too large"})"));
+  EXPECT_TRUE(calls_.empty());
+  send(sized(limit), "acct-a_1", limit);
+  EXPECT_EQ(answers_.back(), R"({"ok":null})");
+  EXPECT_EQ(calls_, std::vector<std::string>{"page_message"});
 }
 
 // A key given twice would leave the choice between its values to the parser: the

@@ -1,6 +1,7 @@
 #include "app/host/shell/ipc_transport.h"
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "app/host/shell/ipc_script.h"
@@ -45,12 +46,16 @@ class ReplySlot {
 
 // Hands the call to the router and its answer back to the main thread.
 void route(IpcRouter& router, MainQueue& main, std::string_view label, std::string_view address,
-           std::string_view message, ReplySlot::Send send) {
+           std::string_view message, ReplySlot::Send send,
+           std::size_t max_bytes = std::numeric_limits<std::size_t>::max()) {
   auto slot = std::make_shared<ReplySlot>(std::move(send), &main);
   MainQueue* queue = &main;
-  router.receive(label, address, message, [slot, queue](ipc::Answer answer) {
-    queue->run_or_post([slot, answer = std::move(answer)] { slot->answer(answer); });
-  });
+  router.receive(
+      label, address, message,
+      [slot, queue](ipc::Answer answer) {
+        queue->run_or_post([slot, answer = std::move(answer)] { slot->answer(answer); });
+      },
+      max_bytes);
 }
 
 // Owns one reference of a GObject; the last copy lets it go.
@@ -110,25 +115,29 @@ struct PageLink {
 void free_page_link(gpointer data, GClosure*) { delete static_cast<PageLink*>(data); }
 
 // A call of one of the page's frames, sent by the web process extension to
-// this view: the view is the page's own, and the address is the calling
-// frame's, taken by the extension from the frame itself.
+// this view: the view is the page's own, and the origin is the calling
+// document's, taken by the extension from the engine. The extension refuses a
+// call over the size limit; one that comes all the same is not read.
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   const auto* link = static_cast<const PageLink*>(data);
   const char* name = webkit_user_message_get_name(message);
   if (name == nullptr || std::string_view(name) != webview::extension::kInvokeMessage) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   const char* text = "";
-  const char* address = "";
+  const char* origin = "";
   if (parameters != nullptr &&
       g_variant_is_of_type(parameters, G_VARIANT_TYPE(webview::extension::kInvokeType))) {
-    g_variant_get(parameters, "(&s&s)", &text, &address);
+    g_variant_get(parameters, "(&s&s)", &text, &origin);
   }
   auto held = keep(message);
-  route(*link->router, *link->main, link->label, address, text, [held](const std::string& answer) {
-    webkit_user_message_send_reply(
-        held.get(), webkit_user_message_new(webview::extension::kAnswerMessage,
-                                            g_variant_new_string(answer.c_str())));
-  });
+  route(
+      *link->router, *link->main, link->label, origin, text,
+      [held](const std::string& answer) {
+        webkit_user_message_send_reply(
+            held.get(), webkit_user_message_new(webview::extension::kAnswerMessage,
+                                                g_variant_new_string(answer.c_str())));
+      },
+      webview::extension::kMaxCallBytes);
   return TRUE;
 }
 

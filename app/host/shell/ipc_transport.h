@@ -4,7 +4,8 @@
 // calls go to the router under its label and its current main-frame address.
 // A service web view's frames call through the web process extension instead:
 // their calls arrive as user messages on the page's own web view and go to the
-// router under that view's label and the calling frame's address. Main thread.
+// router under that view's label and the calling document's origin. Main
+// thread.
 #include <webkit2/webkit2.h>
 
 #include <expected>

@@ -6,16 +6,25 @@
 // scripts do not go through the content manager. Here, when the window of a
 // new document is made (before any script of the page runs), every frame of a
 // page that the host listed as an account's page gets the IPC object, bound to
-// that frame, then (main frame only) the account's own script, then the page
-// script. Each call goes to the page's own web view as a user message that
-// carries the address of the frame it was made in, so the host judges the
-// caller's view and frame and nothing the page says. Pages the host did not
-// list, popups among them, get nothing.
+// that frame's document, then (main frame only) the account's own script, then
+// the page script. Each call goes to the page's own web view as a user message
+// that carries the security origin of the document it was made in ("null" for
+// an opaque one, such as a sandboxed frame's), so the host judges the caller's
+// view and document and nothing the page says. A call is taken only from the
+// document whose window got the function, and only while that document is
+// still in its frame: a function kept by another frame after the document went
+// (the frame navigated or was removed) speaks for nobody. Pages the host did
+// not list, popups among them, get nothing.
+//
+// A call's text above the protocol's size limit is refused here, before it
+// costs the host anything.
 //
 // This file runs inside the engine's web process, next to hostile pages: it
 // trusts nothing the page passes and keeps no pointer the page can outlive.
 #include <webkit2/webkit-web-extension.h>
 
+#include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -33,20 +42,57 @@ struct Setup {
 
 WebKitWebExtension* g_extension = nullptr;
 Setup* g_setup = nullptr;
+// A script world of our own, out of the pages' reach: what it reads of a
+// frame's document is the engine's, not what a page script made of it.
+WebKitScriptWorld* g_reader = nullptr;
 
-// The JSON text a call is answered with when its view does not answer.
+// The JSON texts a call is answered with when it does not reach the host.
 constexpr const char* kUnavailable = R"({"err":"host unavailable"})";
+constexpr const char* kTooLarge = R"({"err":"IPC message too large"})";
+constexpr const char* kGone = R"({"err":"the calling document is gone"})";
 
-// Which frame of which page a send function belongs to.
+// Which frame of which page a send function belongs to. The frame is held
+// weakly: the page lets go of it when the frame is destroyed.
 struct Caller {
   guint64 page;
-  WebKitFrame* frame;  // a reference of our own
+  GWeakRef frame;
 };
 
 void free_caller(gpointer data) {
   auto* caller = static_cast<Caller*>(data);
-  g_object_unref(caller->frame);
+  g_weak_ref_clear(&caller->frame);
   delete caller;
+}
+
+// True while `calling`, the script context a call runs in, is the one of the
+// document now in the frame.
+bool is_current(WebKitFrame* frame, JSCContext* calling) {
+  if (calling == nullptr) return false;
+  JSCContext* now =
+      webkit_frame_get_js_context_for_script_world(frame, webkit_script_world_get_default());
+  const bool same = now == calling;
+  if (now != nullptr) g_object_unref(now);
+  return same;
+}
+
+// The serialized security origin of the frame's document: "null" for an
+// opaque origin (a sandboxed frame, a data: address) or one that cannot be
+// read. Nothing while the frame is out of its page (a removed frame whose
+// window a script still holds).
+std::optional<std::string> origin_of(WebKitFrame* frame) {
+  JSCContext* js = webkit_frame_get_js_context_for_script_world(frame, g_reader);
+  if (js == nullptr) return std::nullopt;
+  std::optional<std::string> origin;
+  JSCValue* value = jsc_context_evaluate(js, "self.closed ? null : String(self.origin)", -1);
+  if (value != nullptr && jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    origin = text != nullptr && g_utf8_validate(text, -1, nullptr) ? text : "null";
+    g_free(text);
+  }
+  if (value != nullptr) g_object_unref(value);
+  jsc_context_clear_exception(js);
+  g_object_unref(js);
+  return origin;
 }
 
 void settle(JSCValue* resolve, const char* text) {
@@ -75,19 +121,28 @@ void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
 void on_send(const char* message, JSCValue* resolve, gpointer data) {
   if (resolve == nullptr || !jsc_value_is_function(resolve)) return;
   g_object_ref(resolve);
-  const auto* caller = static_cast<const Caller*>(data);
+  auto* caller = static_cast<Caller*>(data);
+  if (message == nullptr || std::strlen(message) > protocol::kMaxCallBytes) {
+    settle(resolve, kTooLarge);
+    return;
+  }
+  auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&caller->frame));
+  std::optional<std::string> origin;
+  if (frame != nullptr && is_current(frame, jsc_context_get_current())) origin = origin_of(frame);
+  if (frame != nullptr) g_object_unref(frame);
+  if (!origin) {
+    settle(resolve, kGone);
+    return;
+  }
   WebKitWebPage* page = webkit_web_extension_get_page(g_extension, caller->page);
   if (page == nullptr) {
     settle(resolve, kUnavailable);
     return;
   }
-  const char* address = webkit_frame_get_uri(caller->frame);
-  gchar* text = g_utf8_make_valid(message != nullptr ? message : "", -1);
-  gchar* where = g_utf8_make_valid(address != nullptr ? address : "", -1);
+  gchar* text = g_utf8_make_valid(message, -1);
   WebKitUserMessage* call = webkit_user_message_new(
-      protocol::kInvokeMessage, g_variant_new(protocol::kInvokeType, text, where));
+      protocol::kInvokeMessage, g_variant_new(protocol::kInvokeType, text, origin->c_str()));
   g_free(text);
-  g_free(where);
   webkit_web_page_send_message_to_view(page, call, nullptr, on_answer, resolve);
 }
 
@@ -99,9 +154,10 @@ void evaluate(JSCContext* js, const std::string& source) {
 }
 
 void install(JSCContext* js, guint64 page, WebKitFrame* frame) {
-  JSCValue* send = jsc_value_new_function(
-      js, nullptr, G_CALLBACK(on_send), new Caller{page, WEBKIT_FRAME(g_object_ref(frame))},
-      free_caller, G_TYPE_NONE, 2, G_TYPE_STRING, JSC_TYPE_VALUE);
+  auto* caller = new Caller{page, {}};
+  g_weak_ref_init(&caller->frame, frame);
+  JSCValue* send = jsc_value_new_function(js, nullptr, G_CALLBACK(on_send), caller, free_caller,
+                                          G_TYPE_NONE, 2, G_TYPE_STRING, JSC_TYPE_VALUE);
   JSCValue* bootstrap = jsc_context_evaluate(js, g_setup->bootstrap.data(),
                                              static_cast<gssize>(g_setup->bootstrap.size()));
   if (bootstrap != nullptr && jsc_value_is_function(bootstrap)) {
@@ -134,6 +190,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
   // Without the host's setup this process serves no account: nothing is installed.
   if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE(protocol::kSetupType))) return;
   g_extension = extension;
+  g_reader = webkit_script_world_new();
   g_setup = new Setup();
   const char* bootstrap = nullptr;
   const char* page_script = nullptr;

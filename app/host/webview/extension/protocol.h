@@ -10,8 +10,13 @@
 // A page of the process that is not listed there (a popup) gets nothing.
 //
 // A call of a frame goes to its page's web view as the user message
-// kInvokeMessage with (the call's JSON text, the frame's address); the host
-// replies with a message whose parameter is the answer's JSON text.
+// kInvokeMessage with (the call's JSON text, the serialized security origin of
+// the calling document, "null" when opaque); the host replies with a message
+// whose parameter is the answer's JSON text. A call's text is at most
+// kMaxCallBytes bytes: the extension refuses a longer one, and the host reads
+// none.
+
+#include <cstddef>
 
 namespace vardeko_lib::webview::extension {
 
@@ -19,6 +24,9 @@ inline constexpr const char* kSetupType = "(ssa{ts})";
 inline constexpr const char* kInvokeMessage = "vardeko.invoke";
 inline constexpr const char* kInvokeType = "(ss)";
 inline constexpr const char* kAnswerMessage = "vardeko.answer";
+// Far above any message of the page script (whose notification texts are cut
+// to what a notification shows), far below what would cost the host to read.
+inline constexpr std::size_t kMaxCallBytes = 64 * 1024;
 // The file the build puts into the extensions folder beside the executable.
 inline constexpr const char* kFileName = "libvardeko-pages.so";
 inline constexpr const char* kFolderName = "web-extensions";

@@ -8,7 +8,12 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +169,49 @@ class Service {
     } else if (p == "/popup" || p == "/hostile") {
       body = "<!doctype html><title>hostile</title><script>" + std::string(kAttempts) +
              "try_all(location.search.slice(1));</script>";
+    } else if (p == "/identity") {
+      // The page's own top frame, a sandboxed frame with the page's own
+      // content, and a foreign frame that tries to speak through functions
+      // kept from frames it made. What the foreign frame saw comes back as the
+      // page's title.
+      body = "<!doctype html><title>identity</title><body><script>"
+             "window.addEventListener('message', function (e) {"
+             "  if (typeof e.data === 'string') document.title = e.data; });"
+             "window.__vardeko.invoke('page_message',"
+             "  { message: { type: 'notify', title: 'top:invoke' } }).then(null, function () {});"
+             "new Notification('top:note');"
+             "</script><iframe sandbox='allow-scripts' src='/own?sandboxed'></iframe>"
+             "<iframe src='" + service->foreign_url("/keeper") + "'></iframe></body>";
+    } else if (p == "/own") {
+      body = "<!doctype html><title>own</title><script>"
+             "var who = location.search.slice(1);"
+             "window.__vardeko.invoke('page_message',"
+             "  { message: { type: 'notify', title: who + ':invoke' } }).then(null, function () {});"
+             "new Notification(who + ':note');</script>";
+    } else if (p == "/keeper") {
+      body = "<!doctype html><title>keeper</title><body><script>"
+             "function load(frame, address) {"
+             "  return new Promise(function (done) { frame.onload = done; frame.src = address; });"
+             "}"
+             "function attempt(invoke, title) {"
+             "  return invoke('page_message', { message: { type: 'notify', title: title } })"
+             "    .then(function () { return 'taken'; }, function (e) { return 'refused ' + e; });"
+             "}"
+             "async function run() {"
+             "  var child = document.body.appendChild(document.createElement('iframe'));"
+             "  await load(child, '/blank');"
+             "  var kept = child.contentWindow.__vardeko.invoke;"
+             "  await load(child, '" + service->url("/blank") + "');"
+             "  var navigated = await attempt(kept, 'kept:navigated');"
+             "  var gone = document.body.appendChild(document.createElement('iframe'));"
+             "  await load(gone, '/blank');"
+             "  var keptGone = gone.contentWindow.__vardeko.invoke;"
+             "  gone.remove();"
+             "  var removed = await attempt(keptGone, 'kept:removed');"
+             "  var own = await attempt(window.__vardeko.invoke, 'keeper:invoke');"
+             "  window.top.postMessage('kept ' + [navigated, removed, own].join(', '), '*');"
+             "}"
+             "run();</script></body>";
     } else if (p == "/to-foreign") {
       soup_message_headers_append(out, "Location", service->foreign_url("/popup?foreign").c_str());
       soup_server_message_set_status(msg, 302, nullptr);
@@ -388,11 +436,9 @@ TEST_F(ServicePages, TitleLoadsNotificationsAndHeartbeatReachTheHost) {
             nlohmann::json({{"type", "notify"}, {"title", "Lan"}, {"body", "xin chào"}, {"tag", "n1"}}));
   EXPECT_EQ(frame["title"], "Khung");
   EXPECT_NE(frame["tag"], "n1");
-  // Each call carries the address of the frame that made it.
-  for (const auto& c : host->calls) {
-    const bool from_frame = c.call["args"]["message"].value("title", "") == "Khung";
-    EXPECT_EQ(c.page, service.url(from_frame ? "/frame" : "/chat"));
-  }
+  // Each call carries the origin of the document that made it: the page's
+  // frame is of the page's own.
+  for (const auto& c : host->calls) EXPECT_EQ(c.page, service.url(""));
 
   namespace sessions = vardeko_core::sessions;
   auto has = [&](auto kind) {
@@ -463,8 +509,8 @@ TEST_F(ServicePages, AFailedLoadShowsNoErrorPageThatRunsOurScripts) {
   }));
   run_for(std::chrono::milliseconds(500));
   // What is left in the view after the failure is an empty document; a call
-  // from it is judged by that address, never by the service's.
-  for (const auto& c : host->calls) EXPECT_EQ(c.page, "about:blank");
+  // from it is judged by its opaque origin, never by the service's.
+  for (const auto& c : host->calls) EXPECT_EQ(c.page, "null");
 }
 
 TEST_F(ServicePages, EachAccountKeepsItsOwnCookies) {
@@ -586,7 +632,7 @@ TEST_F(ServicePages, OnlyTheServicePagesOwnFrameSpeaksForTheAccount) {
   ASSERT_TRUE(run_until([&] { return titles() == tried; })) << testing::PrintToString(titles());
   ASSERT_TRUE(run_until([&] {
     for (const auto& c : host->calls) {
-      if (c.page.find("/hostile") != std::string::npos) return true;
+      if (c.page == service.foreign_url("")) return true;
     }
     return false;
   }));
@@ -599,7 +645,7 @@ TEST_F(ServicePages, OnlyTheServicePagesOwnFrameSpeaksForTheAccount) {
     const Json& message = c.call["args"]["message"];
     const bool allowed = host->authority->allows(c.call.value("cmd", ""), c.label, c.page);
     if (message.value("type", "") == "heartbeat") {
-      EXPECT_EQ(c.page, service.url("/svc"));
+      EXPECT_EQ(c.page, service.url(""));
       EXPECT_TRUE(allowed);
       ++heartbeats;
       continue;
@@ -608,7 +654,7 @@ TEST_F(ServicePages, OnlyTheServicePagesOwnFrameSpeaksForTheAccount) {
   }
   EXPECT_EQ(heartbeats, 1u);
   EXPECT_EQ(through, (std::set<std::string>{"page:invoke", "page:note"}));
-  // The frame's calls come with its own address, which has no grant.
+  // The frame's calls come with its own origin, which has no grant.
   EXPECT_EQ(refused, (std::set<std::string>{"frame:invoke", "frame:note"}));
 
   // Trashed: the popups go with the page, and nothing holds the store.
@@ -617,6 +663,166 @@ TEST_F(ServicePages, OnlyTheServicePagesOwnFrameSpeaksForTheAccount) {
   EXPECT_TRUE(run_until([&] {
     return vardeko_platform::remove_profile(Harness::data_folder(), spec.profile.bytes()).has_value();
   }, std::chrono::seconds(10)));
+}
+
+// A call speaks for the account only from a document of the account's own
+// origin that is still in its frame. A sandboxed frame with the page's own
+// content (an opaque origin) is refused, and so are the functions a foreign
+// frame kept from frames it made, one then navigated to the page's origin and
+// one removed; the page's own top frame is taken.
+TEST_F(ServicePages, OnlyTheCurrentDocumentOfThePagesOriginSpeaks) {
+  auto context = run::inner();
+  ASSERT_TRUE(context) << context.error();
+  host->authority = context->permissions;
+  host->create(host->spec("i1", service.url("/identity"), 17));
+  const std::string gone = "refused the calling document is gone";
+  ASSERT_TRUE(host->wait_title("i1", "kept " + gone + ", " + gone + ", taken"))
+      << testing::PrintToString(host->titles("i1"));
+  auto titled = [&](const std::string& title) {
+    return std::count_if(host->calls.begin(), host->calls.end(), [&](const PageCall& c) {
+      return c.call["args"]["message"].value("title", "") == title;
+    });
+  };
+  ASSERT_TRUE(run_until([&] { return titled("sandboxed:invoke") + titled("sandboxed:note") == 2; }));
+  run_for(std::chrono::milliseconds(300));
+
+  std::set<std::string> through, refused;
+  for (const auto& c : host->calls) {
+    const Json& message = c.call["args"]["message"];
+    if (message.value("type", "") != "notify") continue;
+    const std::string title = message.value("title", "");
+    if (title.starts_with("sandboxed:")) {
+      EXPECT_EQ(c.page, "null");
+    }
+    const bool allowed = host->authority->allows(c.call.value("cmd", ""), c.label, c.page);
+    (allowed ? through : refused).insert(title);
+  }
+  EXPECT_EQ(through, (std::set<std::string>{"top:invoke", "top:note"}));
+  // The kept functions' calls never left the page's process.
+  EXPECT_EQ(refused, (std::set<std::string>{"sandboxed:invoke", "sandboxed:note", "keeper:invoke"}));
+}
+
+// A call over the size limit is refused in the page's own process and never
+// reaches the host; one of exactly the limit does. A notification's megabyte
+// title and body arrive cut to what the host shows of them.
+TEST_F(ServicePages, PageCallsStayWithinTheSizeLimit) {
+  host->create(host->spec("z1", service.url("/start"), 18));
+  ASSERT_TRUE(host->wait_title("z1", "page /start"));
+  const std::string empty = R"({"cmd":"page_message","args":{"message":{"type":"heartbeat"},"pad":""}})";
+  host->evaluate("z1", "(async function () {"
+                       "  new Notification('t'.repeat(1 << 20), { body: 'b'.repeat(1 << 20) });"
+                       "  function call(bytes) {"
+                       "    var pad = 'x'.repeat(bytes - " + std::to_string(empty.size()) + ");"
+                       "    return window.__vardeko.invoke('page_message',"
+                       "        { message: { type: 'heartbeat' }, pad: pad })"
+                       "      .then(function () { return 'taken'; }, function (e) { return 'refused ' + e; });"
+                       "  }"
+                       "  var results = [await call(65536), await call(65537), await call(1 << 20)];"
+                       "  document.title = 'sizes ' + results.join(', ');"
+                       "})();");
+  const std::string refused = "refused IPC message too large";
+  ASSERT_TRUE(host->wait_title("z1", "sizes taken, " + refused + ", " + refused))
+      << testing::PrintToString(host->titles("z1"));
+
+  std::vector<std::size_t> padded;
+  for (const auto& c : host->calls) {
+    if (c.call["args"].contains("pad")) padded.push_back(c.call["args"]["pad"].get<std::string>().size());
+  }
+  EXPECT_EQ(padded, std::vector<std::size_t>{65536 - empty.size()});
+  std::vector<Json> notes;
+  for (const auto& m : host->messages("z1")) {
+    if (m.value("type", "") == "notify") notes.push_back(m);
+  }
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0]["title"], std::string(200, 't') + "\u2026");
+  EXPECT_EQ(notes[0]["body"], std::string(500, 'b') + "\u2026");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own count (its header is not installed with g++).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// This process's resident memory, in bytes.
+std::size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The bytes the heap has handed out and not taken back. Under the address
+// sanitizer, freed memory is held aside for a while and still counts as
+// resident; this does not count it.
+std::size_t heap_bytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// A page floods the host with 950 notifications of megabyte bodies: they
+// reach the host cut, the host's memory stays near where it was, and its main
+// loop keeps answering. The figures are printed; the bounds are generous (a
+// sanitizer build keeps freed memory aside for a while).
+TEST_F(ServicePages, ANotificationFloodLeavesTheHostLight) {
+  auto context = run::inner();
+  ASSERT_TRUE(context) << context.error();
+  host->authority = context->permissions;
+  RunningActor running(*host);
+  actor::Actor& actor = *running.actor;
+  ipc::Ipc table(host->authority);
+  table.set_actor(actor);
+  host->commands_table = &table;
+  auto spec = host->spec("0123456789abcdef0123456789abcd02", service.url("/start"), 19);
+  auto made = running.request(vardeko_core::accounts::Cmd{vardeko_core::accounts::cmd::Create{
+      {spec.account, spec.profile, "custom", "Flood", spec.url}}});
+  ASSERT_TRUE(made) << made.error().text();
+  ASSERT_TRUE(host->hosts->create(spec, actor.inbox()));
+  const std::string id = spec.account.str();
+  ASSERT_TRUE(run_until([&] { return host->count_type(id, "heartbeat") >= 1; }));
+  run_for(std::chrono::seconds(1));
+  const std::size_t before = resident_bytes();
+  const std::size_t heap_before = heap_bytes();
+
+  // The longest the main loop went without running a 10 ms timer.
+  struct Pulse {
+    gint64 last = g_get_monotonic_time();
+    gint64 worst = 0;
+  } pulse;
+  const guint timer = g_timeout_add(10, [](gpointer data) -> gboolean {
+    auto* p = static_cast<Pulse*>(data);
+    const gint64 now = g_get_monotonic_time();
+    p->worst = std::max(p->worst, now - p->last);
+    p->last = now;
+    return G_SOURCE_CONTINUE;
+  }, &pulse);
+  host->evaluate(id, "var body = 'x'.repeat(1 << 20);"
+                     "for (var i = 0; i < 950; i++) new Notification('n' + i, { body: body + i });");
+  ASSERT_TRUE(run_until([&] { return host->count_type(id, "notify") >= 950; }, std::chrono::seconds(60)))
+      << host->count_type(id, "notify");
+  run_for(std::chrono::milliseconds(500));
+  g_source_remove(timer);
+  const std::size_t after = resident_bytes();
+  const std::size_t heap_after = heap_bytes();
+
+  auto mib = [](std::size_t bytes) { return static_cast<double>(bytes) / (1 << 20); };
+  const double grown = mib(heap_after) - mib(heap_before);
+  std::printf("notification flood: host resident %.1f -> %.1f MiB, heap in use %.1f -> %.1f MiB "
+              "(%+.1f MiB), longest main-loop pause %.0f ms\n",
+              mib(before), mib(after), mib(heap_before), mib(heap_after), grown,
+              static_cast<double>(pulse.worst) / 1000.0);
+  for (const auto& m : host->messages(id)) {
+    if (m.value("type", "") == "notify") {
+      ASSERT_LE(m.value("body", "").size(), 503u);  // 500 'x', "…"
+    }
+  }
+  EXPECT_LT(grown, 16.0);
+  EXPECT_LT(pulse.worst, 1'000'000);
+
+  host->commands_table = nullptr;
+  host->hosts->destroy(spec.account);
 }
 
 // The host's scripts reach the page in every web process it runs in: after a
@@ -637,15 +843,15 @@ TEST_F(ServicePages, ThePageKeepsItsScriptsInANewProcessAndANewView) {
   auto spec = host->spec("n1", service.url("/start"), 16);
   host->create(spec);
   const std::string first = *host->hosts->webview(spec.account);
-  EXPECT_TRUE(heartbeat_from(service.url("/start"), first));
+  EXPECT_TRUE(heartbeat_from(service.url(""), first));
   host->evaluate("n1", "location = '" + service.foreign_url("/elsewhere") + "'");
-  EXPECT_TRUE(heartbeat_from(service.foreign_url("/elsewhere"), first));
+  EXPECT_TRUE(heartbeat_from(service.foreign_url(""), first));
 
   host->hosts->destroy(spec.account);
   host->create(spec);
   const std::string second = *host->hosts->webview(spec.account);
   ASSERT_NE(first, second);
-  EXPECT_TRUE(heartbeat_from(service.url("/start"), second));
+  EXPECT_TRUE(heartbeat_from(service.url(""), second));
 }
 
 // The menu's shortcuts work in a detached window too, and Ctrl+R there

@@ -19,9 +19,45 @@
   // Taken now, before the page's scripts run, so the page cannot swap it later.
   var bridge = window.__vardeko;
 
+  // The host shows at most this many characters of a notification's title
+  // and body, trimmed of white space, with "…" where it cuts. A longer text is
+  // cut here to one character more, ending in "…": the host then shows just
+  // what it would have shown of the whole text, and a page's megabytes never
+  // leave its process (a call that large is refused on the way anyway).
+  var TITLE_SHOWN = 200;
+  var BODY_SHOWN = 500;
+
+  // White space as the host trims it.
+  function isSpace(c) {
+    return (
+      (c >= 0x09 && c <= 0x0d) || c === 0x20 || c === 0x85 || c === 0xa0 || c === 0x1680 ||
+      (c >= 0x2000 && c <= 0x200a) || c === 0x2028 || c === 0x2029 || c === 0x202f ||
+      c === 0x205f || c === 0x3000
+    );
+  }
+
+  function fit(value, shown) {
+    var s = text(value);
+    var start = 0;
+    var end = s.length;
+    while (start < end && isSpace(s.charCodeAt(start))) start++;
+    while (end > start && isSpace(s.charCodeAt(end - 1))) end--;
+    var at = start;
+    for (var n = 0; n < shown && at < end; n++) {
+      var pair = (s.charCodeAt(at) & 0xfc00) === 0xd800 && at + 1 < end &&
+        (s.charCodeAt(at + 1) & 0xfc00) === 0xdc00;
+      at += pair ? 2 : 1;
+    }
+    return at >= end ? s.slice(start, end) : s.slice(start, at) + '\u2026';
+  }
+
   function send(message) {
     var host = bridge || window.__vardeko;
     if (!host || typeof host.invoke !== 'function') return;
+    if (message.type === 'notify') {
+      message.title = fit(message.title, TITLE_SHOWN);
+      message.body = fit(message.body, BODY_SHOWN);
+    }
     try {
       var answer = host.invoke('page_message', { message: message });
       if (answer && typeof answer.then === 'function') answer.then(null, function () {});

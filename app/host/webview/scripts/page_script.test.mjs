@@ -199,6 +199,49 @@ test('a notification is sent under the frame key, not the page tag', () => {
   assert.deepEqual([d.configurable, d.writable, d.enumerable], [true, true, false]);
 });
 
+// What the host shows of a text: trimmed of the white space it knows, and at
+// most `limit` characters, the last one "…" when cut.
+function hostShows(value, limit) {
+  const space = /^[\t-\r \x85\xa0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]$/u;
+  const chars = [...value];
+  let start = 0;
+  let end = chars.length;
+  while (start < end && space.test(chars[start])) start++;
+  while (end > start && space.test(chars[end - 1])) end--;
+  const kept = chars.slice(start, end);
+  return kept.length <= limit ? kept.join('') : kept.slice(0, limit - 1).join('') + '\u2026';
+}
+
+test('notification texts leave the page cut to what the host shows', () => {
+  const top = frame();
+  top.run();
+  const mega = 1 << 20;
+  const texts = [
+    'a'.repeat(mega),
+    ' '.repeat(mega) + 'xin chào',
+    'b'.repeat(200) + ' '.repeat(mega),
+    '\u00a0\u3000' + 'c'.repeat(201),
+    'd'.repeat(199) + ' '.repeat(3) + 'e'.repeat(mega),
+    '\u{1F600}'.repeat(mega / 2),
+    '\ud800'.repeat(600),
+    'ngắn',
+  ];
+  for (const value of texts) {
+    top.evaluate(`new Notification(${JSON.stringify(value)}, { body: ${JSON.stringify(value)} })`);
+    top.evaluate(`ServiceWorkerRegistration.prototype.showNotification(${JSON.stringify(value)})`);
+    for (const sent of top.messages().slice(-2)) {
+      assert.equal(hostShows(sent.title, 200), hostShows(value, 200));
+      assert.ok([...sent.title].length <= 201);
+      if (sent.tag === undefined) continue;
+      assert.equal(hostShows(sent.body, 500), hostShows(value, 500));
+      assert.ok([...sent.body].length <= 501);
+    }
+  }
+  assert.deepEqual(top.messages()[1], {
+    type: 'notify', title: 'a'.repeat(200) + '\u2026', body: 'a'.repeat(500) + '\u2026', tag: 'n1',
+  });
+});
+
 test('requestPermission grants with and without a callback', async () => {
   const top = frame();
   top.run();
