@@ -202,11 +202,13 @@ gboolean on_decide_destination(WebKitDownload* download, const char* suggested, 
     return TRUE;
   };
   if (!dir) return not_saved(dir.error());
-  const std::size_t limit = file_name_limit(*dir);
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(*dir, error);
+  if (error) return not_saved(error.message());
+  const std::size_t limit = file_name_limit(absolute);
   // The name is taken by an empty file of its own until the engine puts the
   // download there, which it may only do over that file.
-  const auto path = download_names().reserve(std::filesystem::absolute(*dir),
-                                             suggested ? suggested : "",
+  const auto path = download_names().reserve(absolute, suggested ? suggested : "",
                                              limit > kPartialSuffix ? limit - kPartialSuffix : 1);
   if (!path) return not_saved(path.error());
   gchar* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
