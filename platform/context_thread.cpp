@@ -27,4 +27,33 @@ void ContextThread::post(std::function<void()> job) {
       [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+bool AnswerGate::pass(const std::function<void()>& answer) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return false;
+    ++running_;
+  }
+  // Counted out however the answer ends.
+  struct Leave {
+    AnswerGate& gate;
+    ~Leave() {
+      std::lock_guard lock(gate.mutex_);
+      if (--gate.running_ == 0) gate.idle_.notify_all();
+    }
+  } leave{*this};
+  answer();
+  return true;
+}
+
+bool AnswerGate::close(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  closed_ = true;
+  return idle_.wait_until(lock, deadline, [this] { return running_ == 0; });
+}
+
+AnswerGate& answer_gate() {
+  static auto* gate = new AnswerGate;
+  return *gate;
+}
+
 }  // namespace vardeko_platform

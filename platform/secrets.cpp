@@ -84,7 +84,10 @@ void run_next() {
   }
 }
 
-// The call has its answer (or its time is up): the next one may start.
+// The call's own answer has come: the next one may start. Not before, even
+// when its time ran out: a call cancelled at its time limit may still have
+// reached the store, and a later call on the key must come after it, or a
+// write reported as failed could still land behind the call that followed.
 void finished_running(Call& call) {
   if (!call.running) return;
   call.running = false;
@@ -95,10 +98,13 @@ void finished_running(Call& call) {
 void on_ready(GObject*, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Holder> holder(static_cast<Holder*>(data));
   Call& call = **holder;
-  if (call.finished) return;  // the time limit answered already
-  call.finished = true;
-  g_source_destroy(call.timer);
-  call.answer(result);
+  if (!call.finished) {
+    call.finished = true;
+    g_source_destroy(call.timer);
+    call.answer(result);
+  }
+  // One that the time limit answered still holds up the calls after it
+  // until now; those keep their own time limits meanwhile.
   finished_running(call);
 }
 
@@ -108,7 +114,6 @@ gboolean on_expired(gpointer data) {
     call.finished = true;
     g_cancellable_cancel(call.cancellable);
     call.expire();
-    finished_running(call);
   }
   return G_SOURCE_REMOVE;
 }
@@ -178,7 +183,9 @@ Written store_outcome(bool stored, std::optional<std::string> error) {
   return {};
 }
 
-void get_async(std::string_view key, const Keychain& keychain, std::function<void(Read)> done) {
+namespace {
+
+void lookup(std::string_view key, const Keychain& keychain, std::function<void(Read)> done) {
   if (auto bad = check_key(key)) return done(std::unexpected(*bad));
   auto answer = [done](GAsyncResult* result) {
     GError* error = nullptr;
@@ -204,8 +211,8 @@ void get_async(std::string_view key, const Keychain& keychain, std::function<voi
       std::move(answer), [done, text = timeout_text(keychain)] { done(std::unexpected(text)); });
 }
 
-void set_async(std::string_view key, std::string_view password, const Keychain& keychain,
-               std::function<void(Written)> done) {
+void store(std::string_view key, std::string_view password, const Keychain& keychain,
+           std::function<void(Written)> done) {
   if (auto bad = check_key(key)) return done(std::unexpected(*bad));
   auto start = [label = "Vardeko proxy password (" + std::string(key) + ")",
                 secret = std::string(password)](Call& call, GAsyncReadyCallback cb, gpointer d) {
@@ -224,8 +231,7 @@ void set_async(std::string_view key, std::string_view password, const Keychain& 
              [done, text = timeout_text(keychain)] { done(std::unexpected(text)); });
 }
 
-void remove_async(std::string_view key, const Keychain& keychain,
-                  std::function<void(Written)> done) {
+void clear(std::string_view key, const Keychain& keychain, std::function<void(Written)> done) {
   if (auto bad = check_key(key)) return done(std::unexpected(*bad));
   auto answer = [done](GAsyncResult* result) {
     GError* error = nullptr;
@@ -242,9 +248,16 @@ void remove_async(std::string_view key, const Keychain& keychain,
       std::move(answer), [done, text = timeout_text(keychain)] { done(std::unexpected(text)); });
 }
 
-namespace {
+// The caller's answer, unless the program has begun to end.
+template <typename T>
+std::function<void(T)> through_gate(std::function<void(T)> done) {
+  return [done = std::move(done)](T value) {
+    answer_gate().pass([&] { done(std::move(value)); });
+  };
+}
 
-// The answer of an asynchronous call, waited for.
+// The answer of an asynchronous call, waited for: it only wakes the waiting
+// thread, and so never needs the gate.
 template <typename T, typename Call>
 T wait_for(Call&& call) {
   auto answer = std::make_shared<std::promise<T>>();
@@ -255,16 +268,30 @@ T wait_for(Call&& call) {
 
 }  // namespace
 
+void get_async(std::string_view key, const Keychain& keychain, std::function<void(Read)> done) {
+  lookup(key, keychain, through_gate(std::move(done)));
+}
+
+void set_async(std::string_view key, std::string_view password, const Keychain& keychain,
+               std::function<void(Written)> done) {
+  store(key, password, keychain, through_gate(std::move(done)));
+}
+
+void remove_async(std::string_view key, const Keychain& keychain,
+                  std::function<void(Written)> done) {
+  clear(key, keychain, through_gate(std::move(done)));
+}
+
 Read get(std::string_view key, const Keychain& keychain) {
-  return wait_for<Read>([&](auto done) { get_async(key, keychain, std::move(done)); });
+  return wait_for<Read>([&](auto done) { lookup(key, keychain, std::move(done)); });
 }
 
 Written set(std::string_view key, std::string_view password, const Keychain& keychain) {
-  return wait_for<Written>([&](auto done) { set_async(key, password, keychain, std::move(done)); });
+  return wait_for<Written>([&](auto done) { store(key, password, keychain, std::move(done)); });
 }
 
 Written remove(std::string_view key, const Keychain& keychain) {
-  return wait_for<Written>([&](auto done) { remove_async(key, keychain, std::move(done)); });
+  return wait_for<Written>([&](auto done) { clear(key, keychain, std::move(done)); });
 }
 
 }  // namespace vardeko_platform::secrets

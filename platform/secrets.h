@@ -6,10 +6,15 @@
 //
 // Every call is carried out by one keychain thread of its own, with
 // libsecret's asynchronous calls and a time limit: a locked store may
-// otherwise wait forever for an unlock prompt. The `*_async` calls return at
-// once and answer once, on the keychain thread; the others wait for that
-// answer and are for callers that may wait (tests, tools), never the main
-// thread or the actor.
+// otherwise wait forever for an unlock prompt. The calls reach the store one
+// after the other, in the order asked for; one whose time ran out is
+// answered with the time-out and cancelled, and the calls after it still
+// wait until it has ended (each within its own time limit), so that it
+// cannot land after them. The `*_async` calls return at once and answer
+// once, on the keychain thread, unless the program has closed the answer
+// gate at exit (context_thread.h); the others wait for that answer and are
+// for callers that may wait (tests, tools), never the main thread or the
+// actor.
 #include <chrono>
 #include <expected>
 #include <functional>

@@ -110,12 +110,7 @@ std::expected<void, std::string> setup(shell::Application& a) {
         return shell::menu::gtk_window_shortcuts(std::move(reload));
       },
       .open_outside = [&a](const std::string& url) { return a.opener.open(url); },
-      .downloads_folder =
-          [&a]() -> std::optional<std::filesystem::path> {
-            auto folder = a.paths.download_dir();
-            if (!folder) return std::nullopt;
-            return *folder;
-          },
+      .downloads_folder = [&a] { return a.paths.download_dir(); },
       .data_folder = *data_dir,
   });
   a.webviews = std::make_unique<webview::ServiceWebviews>(*a.view_shell);

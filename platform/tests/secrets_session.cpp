@@ -18,7 +18,7 @@ namespace {
 using namespace std::string_literals;
 
 bool keyring_started() {
-  const char* flag = std::getenv("VARDEKO_TEST_KEYRING");
+  const char* flag = std::getenv("VARDEKO_SESSION_KEYRING");
   return flag != nullptr && std::string_view(flag) == "1";
 }
 
@@ -75,6 +75,29 @@ TEST_F(Keyring, AReadAskedForAfterAWriteSeesIt) {
   secrets::Read got = answer.get();
   ASSERT_TRUE(got) << got.error();
   EXPECT_EQ(got->value_or("<absent>"), "three");
+}
+
+// A call cut off by its time limit either landed before the next call on its
+// key or not at all: what the next call wrote is what stays.
+TEST_F(Keyring, ACallPastItsTimeLimitNeverLandsAfterTheNextOne) {
+  const std::string key = "cut-off";
+  for (int ms : {0, 1, 2, 3, 5, 8, 13, 21, 34}) {
+    secrets::Keychain tight{keychain_.schema, std::chrono::milliseconds(ms)};
+    secrets::set_async(key, "late", tight, [](secrets::Written) {});
+    auto removing = secrets::remove(key, keychain_);
+    ASSERT_TRUE(removing) << ms << " ms: " << removing.error();
+    auto removed = secrets::get(key, keychain_);
+    ASSERT_TRUE(removed) << removed.error();
+    EXPECT_EQ(removed->value_or("<absent>"), "<absent>") << ms << " ms";
+
+    secrets::remove_async(key, tight, [](secrets::Written) {});
+    auto setting = secrets::set(key, "kept", keychain_);
+    ASSERT_TRUE(setting) << ms << " ms: " << setting.error();
+    auto kept = secrets::get(key, keychain_);
+    ASSERT_TRUE(kept) << kept.error();
+    EXPECT_EQ(kept->value_or("<absent>"), "kept") << ms << " ms";
+  }
+  ASSERT_TRUE(secrets::remove(key, keychain_));
 }
 
 TEST_F(Keyring, EmptyPasswordIsStoredNotDeleted) {

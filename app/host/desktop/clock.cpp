@@ -11,9 +11,11 @@ std::uint64_t epoch_millis(TimePoint time) {
       std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
+// Never destroyed: the log reads it from any thread, to the very end of the
+// process, after the statics have gone.
 const Clock& system_clock() {
-  static const SystemClock clock;
-  return clock;
+  static const auto* clock = new SystemClock;
+  return *clock;
 }
 
 }  // namespace vardeko_lib::desktop

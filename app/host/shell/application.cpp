@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/host/run.h"
+#include "platform/context_thread.h"
 
 namespace vardeko_lib::shell {
 
@@ -52,7 +53,12 @@ std::chrono::steady_clock::time_point Application::stop_deadline() const {
 
 bool Application::shut_down(std::chrono::steady_clock::time_point deadline) {
   if (actor) actor->stop();
+  // The keychain and the notification server may still answer, on threads of
+  // their own: first nothing they answer starts work on the run time, then
+  // nothing they answer reaches the program at all, before the run time and
+  // everything else goes.
   if (system) system->stop_requests();
+  if (!vardeko_platform::answer_gate().close(deadline)) return false;
   if (runtime && !runtime->stop(deadline)) return false;
   runtime.reset();
   // Probes and exports run on the blocking pool: only now may their services go.

@@ -49,12 +49,14 @@ class Application final : public menu::Target, public menu::ClickSink {
   // the run-event handler once. Main thread.
   void request_exit(int code);
 
-  // After the main loop: stops the actor and the run time, then takes the
-  // tray and the window down, in that order, so no task outlives what it uses.
-  // The run time's running work is waited for until `deadline` only; false
-  // when some still runs then: nothing is taken down, and the caller ends
-  // the process at once (the pending state was written by the actor's
-  // shutdown).
+  // After the main loop: stops the actor, the system services' answers (the
+  // keychain's and the notification server's threads hand nothing over from
+  // then on) and the run time, then takes the services, the tray and the
+  // window down, in that order, so no task or answer outlives what it uses.
+  // Running work and an answer being handed over are waited for until
+  // `deadline` only; false when some still runs then: nothing is taken down,
+  // and the caller ends the process at once (the pending state was written
+  // by the actor's shutdown).
   bool shut_down(std::chrono::steady_clock::time_point deadline);
 
   // The end of the stop path: 3 s after the exit was asked for (now, when it

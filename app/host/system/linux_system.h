@@ -41,8 +41,13 @@ class LinuxSystem {
 
   // The App's `system`; also listens for notification clicks.
   Services& services() { return services_; }
-  // At exit: running proxy probes end now rather than at their timeout.
-  void stop_requests() { http_.stop(); }
+  // At exit, before the run time stops: running proxy probes end now rather
+  // than at their timeout, and keychain answers that come later start no
+  // work on the run time.
+  void stop_requests() {
+    http_.stop();
+    services_.stop();
+  }
 
  private:
   LibnotifyNotifier notifier_;

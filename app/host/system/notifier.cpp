@@ -48,8 +48,7 @@ void free_click(gpointer data) { delete static_cast<Click*>(data); }
 
 // The click is handed to the main thread, where the listener runs: it reaches
 // the window, which must not go away under it.
-void on_default(NotifyNotification*, char*, gpointer data) {
-  auto* click = static_cast<Click*>(data);
+void hand_to_main(const Click& click) {
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
@@ -64,7 +63,12 @@ void on_default(NotifyNotification*, char*, gpointer data) {
         if (listener) listener("tap", click->extras);
         return G_SOURCE_REMOVE;
       },
-      new Click(*click), &free_click);
+      new Click(click), &free_click);
+}
+
+void on_default(NotifyNotification*, char*, gpointer data) {
+  auto* click = static_cast<Click*>(data);
+  vardeko_platform::answer_gate().pass([click] { hand_to_main(*click); });
 }
 
 
@@ -152,8 +156,10 @@ LibnotifyNotifier::~LibnotifyNotifier() {
 void LibnotifyNotifier::post(const std::string& title, const std::string& body,
                              const Extras& extras, std::function<void(desktop::Outcome)> done) {
   notification_thread().post([shared = shared_, title, body, extras, done = std::move(done)] {
-    if (shared->gone) return done(std::unexpected("the notifier has stopped"));
-    done(show(*shared, shared, title, body, extras));
+    desktop::Outcome shown = shared->gone ? std::unexpected("the notifier has stopped")
+                                          : show(*shared, shared, title, body, extras);
+    // The server may answer only once the program is ending.
+    vardeko_platform::answer_gate().pass([&] { done(std::move(shown)); });
   });
 }
 

@@ -27,7 +27,7 @@ class LibnotifyNotifier final : public desktop::Notifier {
   LibnotifyNotifier& operator=(const LibnotifyNotifier&) = delete;
 
   // Any thread; returns at once. `done` gets the server's answer on the
-  // notification thread. The body is sent as text: unless the server is
+  // notification thread, unless the program has begun to end by then. The body is sent as text: unless the server is
   // known to show it as plain text, it is escaped as markup first.
   void post(const std::string& title, const std::string& body, const Extras& extras,
             std::function<void(desktop::Outcome)> done) override;

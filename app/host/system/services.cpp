@@ -52,7 +52,9 @@ std::string archive_name(desktop::TimePoint now) {
   return "Vardeko-nhat-ky-" + std::to_string(desktop::epoch_millis(now) / 1000) + ".zip";
 }
 
-Services::~Services() {
+Services::~Services() { stop(); }
+
+void Services::stop() {
   std::lock_guard lock(life_->mutex);
   life_->alive = false;
 }

@@ -72,6 +72,10 @@ class Services final : public desktop::SystemServices {
   explicit Services(Deps deps) : deps_(std::move(deps)) {}
   // A keychain answer that comes after this is gone finds nothing to do.
   ~Services() override;
+  // At exit, before the run time is taken down: a keychain answer that comes
+  // later starts no work on it (a probe waiting for its password is dropped).
+  // Work already started goes on. Any thread.
+  void stop();
   Services(const Services&) = delete;
   Services& operator=(const Services&) = delete;
 

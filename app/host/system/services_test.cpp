@@ -253,6 +253,40 @@ TEST_F(ServicesTest, ProbeRunsOnTheBlockingPoolThroughTheAccountsProxy) {
                            result::ProxyProbed{AccountId("a1"), app::probe::Ip{"203.0.113.7"}})}));
 }
 
+// The stop path's order: the services are stopped, the run time is stopped and
+// destroyed, and only then does the keychain answer a probe that waited for
+// it. The probe already running on the blocking pool ends with its result;
+// the late answer starts nothing (under ASan, a start on the destroyed run
+// time is a use after free).
+TEST(ServicesStop, AKeychainAnswerAfterTheStopNeverReachesTheRunTime) {
+  fakes::FakeDesktop desktop;
+  fakes::ManualRuntime inbox_runtime;
+  fakes::InboxRecorder inbox{inbox_runtime};
+  auto runtime = std::make_unique<fakes::ManualRuntime>();
+  runtime->hold_blocking = true;
+  Services services{Deps{.runtime = runtime.get(), .secrets = &desktop, .http = &desktop}};
+  Proxy with_password{.kind = ProxyKind::Http, .host = "proxy.test", .port = 3128,
+                      .username = "lan", .has_password = true};
+  Proxy without = with_password;
+  without.has_password = false;
+
+  desktop.hold_secret_reads = true;
+  services.probe_proxy(AccountId("a1"), with_password, inbox.inbox());
+  services.probe_proxy(AccountId("a2"), without, inbox.inbox());
+  ASSERT_EQ(desktop.held_secret_reads.size(), 1u);
+  ASSERT_EQ(runtime->blocking_jobs(), 1u);
+
+  services.stop();
+  EXPECT_TRUE(runtime->run_one_blocking());
+  runtime.reset();
+  desktop.held_secret_reads.front()();
+
+  inbox_runtime.run_until_idle();
+  EXPECT_EQ(inbox.commands(),
+            (std::vector<app::Command>{effect_result(
+                result::ProxyProbed{AccountId("a2"), app::probe::Ip{"203.0.113.7"}})}));
+}
+
 TEST_F(ServicesTest, ProbeFailuresCarryTheirText) {
   Proxy with_password{.host = "proxy.test", .port = 3128, .has_password = true};
   Proxy without{.host = "proxy.test", .port = 3128};

@@ -1,7 +1,10 @@
 #include "app/host/webview/downloads.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <system_error>
 
@@ -10,15 +13,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::expected<bool, std::string> taken(const fs::path& path) {
-  std::error_code error;
-  // A dangling link is taken too: writing through it would land elsewhere.
-  const auto type = fs::symlink_status(path, error).type();
-  if (type == fs::file_type::not_found) return false;
-  // Not knowing is not "taken": a name the file system refuses would be
-  // refused with every number after it as well.
-  if (error) return std::unexpected(error.message());
-  return true;
+// Creates the file, empty, only when nothing is there yet (a dangling link
+// counts as something: writing through it would land elsewhere). False when
+// the name is taken; an error for any other refusal, since a name the file
+// system refuses would be refused with every number after it as well.
+std::expected<bool, std::string> create_new(const fs::path& path) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  return std::unexpected(std::error_code(errno, std::generic_category()).message());
 }
 
 // The first bytes of the text, at most `limit`, ending on a character boundary.
@@ -47,23 +56,38 @@ std::size_t file_name_limit(const fs::path& folder) {
   return limit > 0 ? static_cast<std::size_t>(limit) : 255;
 }
 
-std::expected<fs::path, std::string> download_path(const std::optional<fs::path>& folder,
-                                                   std::string_view proposed,
-                                                   std::size_t name_limit) {
+std::expected<fs::path, std::string> DownloadNames::reserve(const fs::path& folder,
+                                                            std::string_view proposed,
+                                                            std::size_t name_limit) {
   fs::path name = fs::path(std::string(proposed)).filename();
   if (name.empty() || name == "." || name == "..") name = std::string(kFallbackDownloadName);
-  const fs::path dir = folder.value_or(".");
   const std::string stem = name.stem().string();
   const std::string extension = name.extension().string();
 
+  std::lock_guard lock(mutex_);
   for (unsigned n = 0; n <= kMaxNumberedNames; ++n) {
     const std::string suffix = n == 0 ? "" : " (" + std::to_string(n) + ")";
-    const fs::path path = dir / fit(stem, suffix, extension, name_limit);
-    auto is_taken = taken(path);
-    if (!is_taken) return std::unexpected(is_taken.error());
-    if (!*is_taken) return path;
+    const fs::path path = folder / fit(stem, suffix, extension, name_limit);
+    // A download still in progress keeps its name even when its file is
+    // briefly gone (the engine may replace it while it writes).
+    if (held_.contains(path)) continue;
+    auto created = create_new(path);
+    if (!created) return std::unexpected(created.error());
+    if (*created) {
+      held_.insert(path);
+      return path;
+    }
   }
   return std::unexpected("no free name for " + name.string());
+}
+
+void DownloadNames::release(const fs::path& path, bool saved) {
+  std::lock_guard lock(mutex_);
+  if (held_.erase(path) == 0 || saved) return;
+  struct stat info{};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
+    ::unlink(path.c_str());
+  }
 }
 
 }  // namespace vardeko_lib::webview

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -22,16 +25,22 @@ class DownloadPath : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   void touch(const std::string& name) { std::ofstream(dir_ / name) << "x"; }
+  // The name a download gets now: reserved, then let go as if never saved,
+  // which takes its empty file away again.
   std::string saved(std::string_view proposed) {
-    auto path = download_path(dir_, proposed);
+    auto path = names_.reserve(dir_, proposed);
     if (!path) {
       ADD_FAILURE() << path.error();
       return {};
     }
     EXPECT_EQ(path->parent_path(), dir_) << *path;
+    EXPECT_TRUE(std::filesystem::is_regular_file(*path)) << *path;
+    names_.release(*path, false);
+    EXPECT_FALSE(std::filesystem::exists(*path)) << *path;
     return path->filename().string();
   }
   std::filesystem::path dir_;
+  DownloadNames names_;
 };
 
 std::string times(std::size_t n, std::string_view piece) {
@@ -83,7 +92,7 @@ TEST_F(DownloadPath, NameRules) {
 // A name the file system refuses is an error at once, never an endless search
 // through numbers that are refused as well.
 TEST_F(DownloadPath, ALookupErrorIsAnErrorNotATakenName) {
-  auto path = download_path(dir_, times(300, "L") + ".txt", 1000);
+  auto path = names_.reserve(dir_, times(300, "L") + ".txt", 1000);
   ASSERT_FALSE(path);
   EXPECT_NE(path.error().find("too long"), std::string::npos) << path.error();
 }
@@ -96,8 +105,66 @@ TEST_F(DownloadPath, APageCannotLeaveTheFolderOrGoNameless) {
   }
   touch("tai-ve");
   EXPECT_EQ(saved(""), "tai-ve (1)");
-  EXPECT_EQ(download_path(std::nullopt, "a.txt"), std::filesystem::path(".") / "a.txt");
   EXPECT_EQ(file_name_limit(dir_), 255u);
+}
+
+// Without a usable folder there is no name at all: nothing is created
+// anywhere else instead.
+TEST_F(DownloadPath, AnUnusableFolderIsAnError) {
+  touch("plain");
+  ::symlink((dir_ / "nowhere").c_str(), (dir_ / "dangling.txt").c_str());
+  for (const auto& folder : {dir_ / "plain", dir_ / "missing"}) {
+    auto path = names_.reserve(folder, "a.txt");
+    EXPECT_FALSE(path) << *path;
+  }
+  // A dangling link is taken, never written through.
+  EXPECT_EQ(saved("dangling.txt"), "dangling (1).txt");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "nowhere"));
+}
+
+// Downloads of one name at once, from many threads, each get a file of their
+// own; while one is in progress its name stays taken even if its file goes.
+TEST_F(DownloadPath, SimultaneousReservationsGetDistinctFiles) {
+  constexpr int kThreads = 8, kEach = 25;
+  std::vector<std::vector<std::filesystem::path>> got(kThreads);
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kEach; ++i) {
+          auto path = names_.reserve(dir_, "many.txt");
+          if (path) got[t].push_back(*path);
+        }
+      });
+    }
+  }
+  std::set<std::filesystem::path> distinct;
+  for (const auto& paths : got) distinct.insert(paths.begin(), paths.end());
+  EXPECT_EQ(distinct.size(), std::size_t{kThreads * kEach});
+  for (const auto& path : distinct) EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+
+  std::filesystem::remove(dir_ / "many.txt");
+  auto next = names_.reserve(dir_, "many.txt");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->filename(), "many (200).txt");
+}
+
+// A download that was not saved takes its empty file with it; what the engine
+// or anyone else put there is left.
+TEST_F(DownloadPath, AFailedDownloadLeavesNoEmptyFile) {
+  auto empty = names_.reserve(dir_, "a.txt");
+  auto written = names_.reserve(dir_, "a.txt");
+  auto kept = names_.reserve(dir_, "a.txt");
+  ASSERT_TRUE(empty && written && kept);
+  std::ofstream(*written) << "partial";
+  names_.release(*empty, false);
+  names_.release(*written, false);
+  names_.release(*kept, true);
+  EXPECT_FALSE(std::filesystem::exists(*empty));
+  EXPECT_TRUE(std::filesystem::exists(*written));
+  EXPECT_TRUE(std::filesystem::exists(*kept));
+  // Released names are free again.
+  EXPECT_EQ(saved("a.txt"), "a.txt");
 }
 
 }  // namespace

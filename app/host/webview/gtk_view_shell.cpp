@@ -174,36 +174,79 @@ GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gp
 
 // ---- Downloads, per web context ----------------------------------------------
 
-using Folder = std::function<std::optional<std::filesystem::path>()>;
+using Folder = std::function<std::expected<std::filesystem::path, std::string>()>;
+
+constexpr const char* kDownloadPath = "vardeko-download-path";
+
+// Every context saves into the one Downloads folder: the names in progress
+// are the process's.
+DownloadNames& download_names() {
+  static auto* names = new DownloadNames;
+  return *names;
+}
 
 // The engine writes a download to its name + ".wkdownload" until it is done,
 // so that name must fit the file system too.
 constexpr std::size_t kPartialSuffix = std::string_view(".wkdownload").size();
 
+// Nothing is written anywhere but the Downloads folder: without one, the
+// download is not saved at all.
 gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer data) {
   const auto* folder = static_cast<const Folder*>(data);
-  std::optional<std::filesystem::path> dir = *folder ? (*folder)() : std::nullopt;
-  const std::size_t limit = file_name_limit(dir.value_or("."));
-  const auto path = download_path(dir, suggested ? suggested : "",
-                                  limit > kPartialSuffix ? limit - kPartialSuffix : 1);
-  if (!path) {
-    logging::log(logging::Level::Warn, kTarget, "download not saved", {{"error", path.error()}});
+  std::expected<std::filesystem::path, std::string> dir =
+      std::unexpected(std::string("no Downloads folder"));
+  if (*folder) dir = (*folder)();
+  auto not_saved = [download](const std::string& reason) {
+    logging::log(logging::Level::Warn, kTarget, "download not saved", {{"error", reason}});
     webkit_download_cancel(download);
     return TRUE;
+  };
+  if (!dir) return not_saved(dir.error());
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(*dir, error);
+  if (error) return not_saved(error.message());
+  const std::size_t limit = file_name_limit(absolute);
+  // The name is taken by an empty file of its own until the engine puts the
+  // download there, which it may only do over that file.
+  const auto path = download_names().reserve(absolute, suggested ? suggested : "",
+                                             limit > kPartialSuffix ? limit - kPartialSuffix : 1);
+  if (!path) return not_saved(path.error());
+  gchar* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
+  if (uri == nullptr) {
+    download_names().release(*path, false);
+    return not_saved("the download's path is not a file name");
   }
-  gchar* uri = g_filename_to_uri(std::filesystem::absolute(*path).c_str(), nullptr, nullptr);
-  if (uri) webkit_download_set_destination(download, uri);
+  g_object_set_data_full(G_OBJECT(download), kDownloadPath, g_strdup(path->c_str()), g_free);
+  webkit_download_set_allow_overwrite(download, TRUE);
+  webkit_download_set_destination(download, uri);
   g_free(uri);
   logging::log(logging::Level::Info, kTarget, "download started", {});
   return TRUE;
 }
 
-void on_download_failed(WebKitDownload* download, GError*, gpointer) {
+// Only the host cancels downloads, and it has said why already.
+void on_download_failed(WebKitDownload* download, GError* error, gpointer) {
   g_object_set_data(G_OBJECT(download), kDownloadFailed, GINT_TO_POINTER(1));
+  if (error != nullptr &&
+      !g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+    logging::log(logging::Level::Warn, kTarget, "download not saved", {{"error", error->message}});
+  }
 }
 
+// A success is a file in its place: one that is not there is reported as
+// the failure it is.
 void on_download_finished(WebKitDownload* download, gpointer) {
-  const bool success = g_object_get_data(G_OBJECT(download), kDownloadFailed) == nullptr;
+  bool success = g_object_get_data(G_OBJECT(download), kDownloadFailed) == nullptr;
+  const auto* path = static_cast<const char*>(g_object_get_data(G_OBJECT(download), kDownloadPath));
+  if (path != nullptr) {
+    std::error_code error;
+    if (success && !std::filesystem::is_regular_file(path, error)) {
+      success = false;
+      logging::log(logging::Level::Warn, kTarget, "download not saved",
+                   {{"error", "the saved file is not in its place"}});
+    }
+    download_names().release(path, success);
+  }
   logging::log(logging::Level::Info, kTarget, "download finished",
                {{"success", success ? "true" : "false"}});
 }

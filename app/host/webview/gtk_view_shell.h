@@ -45,8 +45,8 @@ struct GtkShellHooks {
   std::function<GtkAccelGroup*(std::function<void()> reload)> window_shortcuts;
   // The system's default handler, for links that leave the application.
   OpenOutside open_outside;
-  // The user's Downloads folder, when there is one.
-  std::function<std::optional<std::filesystem::path>()> downloads_folder;
+  // The user's Downloads folder, or why there is none.
+  std::function<std::expected<std::filesystem::path, std::string>()> downloads_folder;
   // The application's data folder, which holds the profiles' stores.
   std::filesystem::path data_folder;
 };

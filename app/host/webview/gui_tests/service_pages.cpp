@@ -147,6 +147,27 @@ class Service {
       soup_message_headers_append(out, "Content-Disposition", "attachment; filename=\"note.txt\"");
       type = "application/octet-stream";
       body = "xin chao";
+    } else if (p == "/many") {
+      // One name for all, and each its own text: a lost or shared file shows.
+      soup_message_headers_append(out, "Content-Disposition", "attachment; filename=\"many.txt\"");
+      type = "application/octet-stream";
+      body = std::string("copy ") + (query ? query : "");
+    } else if (p == "/endless") {
+      // A download that never ends: one chunk, then nothing more.
+      soup_message_headers_append(out, "Content-Disposition", "attachment; filename=\"endless.bin\"");
+      soup_message_headers_set_encoding(out, SOUP_ENCODING_CHUNKED);
+      soup_message_headers_set_content_type(out, "application/octet-stream", nullptr);
+      soup_server_message_set_status(msg, 200, nullptr);
+      const std::string chunk(64 * 1024, 'x');
+      soup_message_body_append(soup_server_message_get_response_body(msg), SOUP_MEMORY_COPY,
+                               chunk.data(), chunk.size());
+      return;
+    } else if (p == "/many-frames") {
+      // ?n frames that each download /many at once.
+      body = "<!doctype html><title>many</title>";
+      for (int i = 0, n = std::stoi(query ? query : "1"); i < n; ++i) {
+        body += "<iframe src='/many?" + std::to_string(i) + "'></iframe>";
+      }
     } else if (p == "/long") {
       // A name of ?n bytes, "L…L.txt".
       const std::size_t n = std::stoul(query ? query : "10");
@@ -270,7 +291,13 @@ struct Harness {
       opened.push_back(url);
       return {};
     };
-    hooks.downloads_folder = [this]() -> std::optional<fs::path> { return downloads; };
+    // Made when missing, as the desktop's own paths do.
+    hooks.downloads_folder = [this]() -> std::expected<fs::path, std::string> {
+      std::error_code error;
+      fs::create_directories(downloads, error);
+      if (error) return std::unexpected("the Downloads folder cannot be created: " + error.message());
+      return downloads;
+    };
     hooks.window_shortcuts = [](std::function<void()> reload) {
       return shell::menu::gtk_window_shortcuts(std::move(reload));
     };
@@ -932,6 +959,98 @@ TEST_F(ServicePages, DownloadsLandInTheFolderWithoutReplacingEarlierOnes) {
   EXPECT_TRUE(fs::exists(host->downloads / cut));
   EXPECT_TRUE(fs::exists(host->downloads / (std::string(236, 'L') + " (1).txt")));
   EXPECT_EQ(log.count("download finished success=false"), 0u);
+}
+
+// Fifty frames download one name at once: each saved download is a file of its
+// own with its own text, and a download that could not be saved says so —
+// never a success without its file.
+TEST_F(ServicePages, SimultaneousDownloadsOfOneNameEachGetAFile) {
+  constexpr int kFrames = 50;
+  fakes::LogCapture log;
+  host->create(host->spec("d2", service.url("/many-frames?" + std::to_string(kFrames)), 40));
+  ASSERT_TRUE(run_until([&] { return log.count("download finished") >= kFrames; },
+                        std::chrono::seconds(60)))
+      << log.count("download finished");
+  run_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(log.count("download finished"), std::size_t{kFrames});
+  EXPECT_EQ(log.count("download started") + log.count("download not saved"), std::size_t{kFrames});
+
+  std::set<std::string> texts;
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(host->downloads)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name.starts_with("many") && name.ends_with(".txt")) << name;
+    std::ifstream in(entry.path());
+    texts.insert(std::string((std::istreambuf_iterator<char>(in)), {}));
+    ++files;
+  }
+  EXPECT_EQ(files, log.count("download finished success=true"));
+  EXPECT_EQ(texts.size(), files) << "two downloads shared a file";
+  EXPECT_FALSE(texts.contains("")) << "an empty file was left";
+  EXPECT_EQ(log.count("download finished success=false"), log.count("download not saved"));
+  host->hosts->destroy(AccountId("d2"));
+}
+
+// A plain file where the Downloads folder should be: the download is not
+// saved, and nothing lands in the working folder or anywhere else.
+TEST_F(ServicePages, WithoutADownloadsFolderNothingIsSaved) {
+  fakes::LogCapture log;
+  fs::remove_all(host->downloads);
+  std::ofstream(host->downloads) << "not a folder";
+  const fs::path work = host->root / "work";
+  fs::create_directories(work);
+  const fs::path before = fs::current_path();
+  fs::current_path(work);
+  host->create(host->spec("d3", service.url("/start"), 41));
+  ASSERT_TRUE(host->wait_title("d3", "page /start"));
+  host->evaluate("d3", "location = '/file'");
+  ASSERT_TRUE(run_until([&] { return log.count("download finished") >= 1; }));
+  run_for(std::chrono::milliseconds(200));
+  fs::current_path(before);
+
+  EXPECT_EQ(log.count("download finished success=false"), 1u);
+  EXPECT_EQ(log.count("WARN vardeko_lib::webview_host: download not saved error="), 1u);
+  EXPECT_EQ(log.count("download started"), 0u);
+  EXPECT_TRUE(fs::is_empty(work));
+  std::ifstream plain(host->downloads);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(plain)), {}), "not a folder");
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(host->root)) {
+    left.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, (std::set<std::string>{"Downloads", "work"}));
+  host->hosts->destroy(AccountId("d3"));
+}
+
+// A download that ends unsaved (here cancelled once its file was made)
+// leaves nothing behind in the folder: neither its name nor its partial file.
+TEST_F(ServicePages, AnUnsavedDownloadLeavesNothingBehind) {
+  fakes::LogCapture log;
+  host->create(host->spec("d4", service.url("/start"), 42));
+  ASSERT_TRUE(host->wait_title("d4", "page /start"));
+  auto label = host->hosts->webview(AccountId("d4"));
+  ASSERT_TRUE(label);
+  WebKitWebContext* context = webkit_web_view_get_context(host->shell->view(*label));
+  auto cancel_when_written = +[](WebKitDownload* download, guint64, gpointer) {
+    webkit_download_cancel(download);
+  };
+  auto on_started = +[](WebKitWebContext*, WebKitDownload* download, gpointer cancel) {
+    g_signal_connect(download, "received-data", G_CALLBACK(cancel), nullptr);
+  };
+  const gulong watch = g_signal_connect(context, "download-started", G_CALLBACK(on_started),
+                                        reinterpret_cast<gpointer>(cancel_when_written));
+  host->evaluate("d4", "location = '/endless'");
+  ASSERT_TRUE(run_until([&] { return log.count("download finished") >= 1; }));
+  g_signal_handler_disconnect(context, watch);
+  run_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(log.count("download started"), 1u);
+  EXPECT_EQ(log.count("download finished success=false"), 1u);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(host->downloads)) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_TRUE(left.empty()) << left.front();
+  host->hosts->destroy(AccountId("d4"));
 }
 
 TEST_F(ServicePages, DestroyedAndFailedViewsStopReporting) {
