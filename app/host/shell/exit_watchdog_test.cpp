@@ -25,9 +25,7 @@ TEST(ExitWatchdog, DisarmedItLetsTheProcessGoOn) {
   ExitWatchdog watchdog;
   watchdog.arm(std::chrono::steady_clock::now() + 50ms, 3);
   watchdog.disarm();
-  std::this_thread::sleep_for(150ms);
-  SUCCEED();  // still running
-  ExitWatchdog unused;  // never armed: its end waits for nothing
+  std::this_thread::sleep_for(150ms);  // past the deadline, and still running
 }
 
 }  // namespace
