@@ -64,17 +64,23 @@ shell::Application* display_owner = nullptr;
 // The X display is gone (the session ended, the server died): the main loop
 // cannot go on, but the stop path can, since the actor's shutdown needs
 // nothing from the main thread. Xlib ends the process when this returns, so
-// it ends it itself, as the quit item would.
+// it ends it itself, as the quit item would, with the status of an exit
+// already asked for.
 int on_display_lost(Display*) {
   static const char kLost[] = "display connection lost: stopping\n";
   (void)!write(STDERR_FILENO, kLost, sizeof kLost - 1);
+  int status = 0;
   if (display_owner != nullptr) {
     logging::log(logging::Level::Warn, "vardeko_lib::run", "display lost, stopping");
-    display_owner->exiting = true;
-    display_owner->exit_asked_at = std::chrono::steady_clock::now();
+    if (!display_owner->exiting) {
+      display_owner->exiting = true;
+      display_owner->exit_code = 0;
+      display_owner->exit_asked_at = std::chrono::steady_clock::now();
+    }
+    status = display_owner->exit_code;
     if (display_owner->actor) display_owner->actor->shutdown_blocking();
   }
-  _exit(0);
+  _exit(status);
 }
 
 // GTK installs its own handler when it opens the display, which ends the

@@ -109,6 +109,7 @@ std::expected<void, std::string> setup(shell::Application& a) {
       .window_shortcuts = [](std::function<void()> reload) {
         return shell::menu::gtk_window_shortcuts(std::move(reload));
       },
+      .dialog_shortcuts = [] { return shell::menu::gtk_quit_shortcut(); },
       .open_outside = [&a](const std::string& url) { return a.opener.open(url); },
       .downloads_folder = [&a] { return a.paths.download_dir(); },
       .data_folder = *data_dir,

@@ -38,12 +38,31 @@ desktop::App Application::desktop() {
   };
 }
 
+namespace {
+
+// A modal dialog (a page's print dialog) runs a loop of its own inside the
+// main loop, which then cannot return: each one is answered as if closed.
+void close_modal_dialogs() {
+  GList* toplevels = gtk_window_list_toplevels();
+  g_list_foreach(toplevels, [](gpointer window, gpointer) { g_object_ref(window); }, nullptr);
+  for (GList* l = toplevels; l != nullptr; l = l->next) {
+    if (GTK_IS_DIALOG(l->data) && gtk_window_get_modal(GTK_WINDOW(l->data))) {
+      gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_DELETE_EVENT);
+    }
+  }
+  g_list_free_full(toplevels, g_object_unref);
+}
+
+}  // namespace
+
 void Application::request_exit(int code) {
   if (exiting) return;
   exiting = true;
   exit_code = code;
   exit_asked_at = std::chrono::steady_clock::now();
+  watchdog.arm(stop_deadline(), code);
   run::on_run_event(*this, run::RunEvent::ExitRequested);
+  close_modal_dialogs();
   g_application_quit(G_APPLICATION(gtk));
 }
 

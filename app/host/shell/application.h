@@ -16,6 +16,7 @@
 #include "app/host/desktop/app.h"
 #include "app/host/desktop/thread_runtime.h"
 #include "app/host/shell/desktop_services.h"
+#include "app/host/shell/exit_watchdog.h"
 #include "app/host/ipc/ipc.h"
 #include "app/host/shell/ipc_router.h"
 #include "app/host/shell/main_queue.h"
@@ -46,7 +47,9 @@ class Application final : public menu::Target, public menu::ClickSink {
   desktop::App desktop();
 
   // Asks the application to end with this exit code; the exit passes through
-  // the run-event handler once. Main thread.
+  // the run-event handler once, which writes the state. Open modal dialogs are
+  // then closed, and the process ends with this code at the stop deadline
+  // even when a loop of its own still runs on the main thread. Main thread.
   void request_exit(int code);
 
   // After the main loop: stops the actor, the system services' answers (the
@@ -72,6 +75,9 @@ class Application final : public menu::Target, public menu::ClickSink {
   void clicked(std::string_view id) override;
   void standard(menu::Standard which) override;
 
+  // First, so that it is the last to go: it bounds the whole stop path,
+  // taking everything else down included.
+  ExitWatchdog watchdog;
   AppContext context;
   const std::vector<std::string> args;
   GtkApplication* gtk = nullptr;

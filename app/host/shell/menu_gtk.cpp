@@ -120,6 +120,19 @@ GtkAccelGroup* gtk_window_shortcuts(std::function<void()> reload) {
   return group;
 }
 
+GtkAccelGroup* gtk_quit_shortcut() {
+  GtkAccelGroup* group = gtk_accel_group_new();
+  Entry quit;
+  quit.kind = Entry::Kind::Standard;
+  quit.standard = Standard::Quit;
+  auto [key, mods] = key_of(quit);
+  if (key == 0) return group;
+  GClosure* closure =
+      g_cclosure_new(G_CALLBACK(on_shortcut), new Shortcut{quit, [] {}}, free_shortcut);
+  gtk_accel_group_connect(group, key, mods, GTK_ACCEL_VISIBLE, closure);
+  return group;
+}
+
 void set_click_sink(ClickSink* sink) { g_sink.store(sink); }
 
 void toggle_full_screen(GtkWindow* window) {

@@ -37,6 +37,9 @@ GtkWidget* gtk_menu_bar(GtkAccelGroup* accel);
 // own page) instead of reloading the active account, and minimizing and full
 // screen act on that window. A new reference.
 GtkAccelGroup* gtk_window_shortcuts(std::function<void()> reload);
+// The quit shortcut alone, for a modal dialog that keeps every other window
+// from input (a new reference).
+GtkAccelGroup* gtk_quit_shortcut();
 
 // Leaves full screen when the window is in it, enters it otherwise.
 void toggle_full_screen(GtkWindow* window);

@@ -39,13 +39,27 @@ add_test(NAME shell_gui_stop
   COMMAND "${VARDEKO_SESSION}" --no-keyring --timeout 55 "${_gui}/stop_test.sh" $<TARGET_FILE:vardeko>
           $<TARGET_FILE:vardeko_silent_services>
           "${CMAKE_BINARY_DIR}/gui-screenshots/silent-keyring.png")
+# A page's print(): no dialog from a hidden account, one from the shown one,
+# and the stop path ends the program with the dialog open.
+add_test(NAME shell_gui_print
+  COMMAND "${VARDEKO_SESSION}" --timeout 110 "${_gui}/print_test.sh" $<TARGET_FILE:vardeko>)
+# Quitting with text copied while a clipboard manager never finishes taking it.
+pkg_check_modules(CLIPBOARD_TEST_DEPS REQUIRED IMPORTED_TARGET x11)
+add_executable(vardeko_stuck_clipboard_manager "${_gui}/stuck_clipboard_manager.cpp")
+target_link_libraries(vardeko_stuck_clipboard_manager PRIVATE PkgConfig::CLIPBOARD_TEST_DEPS)
+target_compile_options(vardeko_stuck_clipboard_manager PRIVATE ${VARDEKO_WARNINGS})
+add_test(NAME shell_gui_clipboard
+  COMMAND "${VARDEKO_SESSION}" --timeout 55 "${_gui}/clipboard_test.sh" $<TARGET_FILE:vardeko>
+          $<TARGET_FILE:vardeko_stuck_clipboard_manager>)
 # GTK, GLib, WebKit and fontconfig keep memory until the process ends; our
 # own allocations are not suppressed.
 set(_gui_lsan "LSAN_OPTIONS=suppressions=${_gui}/lsan.supp:print_suppressions=0")
 set_tests_properties(shell_gui_app shell_gui_window shell_gui_stop PROPERTIES
   LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 60
   ENVIRONMENT "${_gui_lsan}")
+set_tests_properties(shell_gui_print PROPERTIES LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 120)
+set_tests_properties(shell_gui_clipboard PROPERTIES LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 60)
 # A web view that could not be made releases a JavaScriptCore VM: the same
 # type-check false alarm as in the web views' own tests.
-set_tests_properties(shell_gui_stop PROPERTIES ENVIRONMENT
+set_tests_properties(shell_gui_stop shell_gui_print shell_gui_clipboard PROPERTIES ENVIRONMENT
   "${_gui_lsan};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/app/host/webview/gui_tests/ubsan.supp")

@@ -4,6 +4,7 @@
 #include "app/host/webview/downloads.h"
 #include "app/host/webview/media_policy.h"
 #include "app/host/webview/page_scripts.h"
+#include "app/host/webview/print_gate.h"
 #include "platform/system.h"
 #include "platform/webview_configuration.h"
 
@@ -118,6 +119,120 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   return TRUE;
 }
 
+// ---- Printing ----------------------------------------------------------------
+
+constexpr const char* kPrintWatch = "vardeko-print-watch";
+
+// The print dialog is modal over every window of the application: one at a time.
+bool print_dialog_open = false;
+
+// A web view's print gate, kept on the view (account views and popups alike).
+struct PrintWatch {
+  std::string label;  // the account's view that the page belongs to
+  std::function<GtkAccelGroup*()> shortcuts;
+  PrintGate gate;
+};
+
+// On screen: the view and its window are shown, and the window is not
+// minimized. A hidden account's view is not drawable.
+bool shown(GtkWidget* widget) {
+  if (!gtk_widget_is_drawable(widget)) return false;
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  if (!GTK_IS_WINDOW(top) || !gtk_widget_get_visible(top)) return false;
+  GdkWindow* gdk = gtk_widget_get_window(top);
+  if (gdk == nullptr) return false;
+  const GdkWindowState state = gdk_window_get_state(gdk);
+  return (state & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) == 0;
+}
+
+gboolean on_user_input(GtkWidget* widget, GdkEvent*, gpointer) {
+  if (auto* watch = static_cast<PrintWatch*>(g_object_get_data(G_OBJECT(widget), kPrintWatch))) {
+    watch->gate.user_acted();
+  }
+  return FALSE;
+}
+
+// Gives the open print dialog (modal, over `parent`) the shortcuts that must
+// still work. The engine makes the dialog inside its run, so it is looked for
+// from within that run, until found or closed.
+struct DialogShortcuts {
+  GtkWindow* parent;  // our reference
+  std::function<GtkAccelGroup*()> shortcuts;
+};
+
+gboolean lend_shortcuts(gpointer data) {
+  auto* lend = static_cast<DialogShortcuts*>(data);
+  if (!print_dialog_open) return G_SOURCE_REMOVE;
+  bool found = false;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l != nullptr; l = l->next) {
+    GtkWindow* window = GTK_WINDOW(l->data);
+    if (GTK_IS_DIALOG(window) && gtk_window_get_modal(window) &&
+        gtk_window_get_transient_for(window) == lend->parent) {
+      GtkAccelGroup* keys = lend->shortcuts();
+      gtk_window_add_accel_group(window, keys);
+      g_object_unref(keys);
+      found = true;
+    }
+  }
+  g_list_free(toplevels);
+  return found ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+void free_lend(gpointer data) {
+  auto* lend = static_cast<DialogShortcuts*>(data);
+  g_object_unref(lend->parent);
+  delete lend;
+}
+
+// A page's print(): the host decides instead of the engine, whose own dialog
+// would come up over the whole application from any view, as often as asked.
+gboolean on_print(WebKitWebView* web_view, WebKitPrintOperation* operation, gpointer) {
+  auto* watch = static_cast<PrintWatch*>(g_object_get_data(G_OBJECT(web_view), kPrintWatch));
+  if (watch == nullptr) return TRUE;
+  const PrintVerdict verdict = watch->gate.ask(shown(GTK_WIDGET(web_view)), print_dialog_open);
+  if (verdict != PrintVerdict::Open) {
+    if (watch->gate.refusal_starts_burst(std::chrono::steady_clock::now())) {
+      logging::log(logging::Level::Info, kTarget, "print refused",
+                   {{"webview", watch->label}, {"reason", std::string(reason(verdict))}});
+    }
+    return TRUE;
+  }
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(web_view));
+  if (!GTK_IS_WINDOW(top)) return TRUE;
+  // The dialog runs its own loop: the view and its window may be closed
+  // meanwhile, so both are held until it returns.
+  g_object_ref(web_view);
+  g_object_ref(top);
+  print_dialog_open = true;
+  if (watch->shortcuts) {
+    g_timeout_add_full(G_PRIORITY_DEFAULT, 50, lend_shortcuts,
+                       new DialogShortcuts{GTK_WINDOW(g_object_ref(top)), watch->shortcuts},
+                       free_lend);
+  }
+  const WebKitPrintOperationResponse response =
+      webkit_print_operation_run_dialog(operation, GTK_WINDOW(top));
+  print_dialog_open = false;
+  // The operation prints after this returns; it is kept until it has finished.
+  if (response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
+    g_signal_connect(g_object_ref(operation), "finished", G_CALLBACK(g_object_unref), nullptr);
+  }
+  g_object_unref(top);
+  g_object_unref(web_view);
+  return TRUE;
+}
+
+void free_print_watch(gpointer data) { delete static_cast<PrintWatch*>(data); }
+
+void watch_print(WebKitWebView* web_view, const std::string& label,
+                 std::function<GtkAccelGroup*()> shortcuts) {
+  g_object_set_data_full(G_OBJECT(web_view), kPrintWatch,
+                         new PrintWatch{label, std::move(shortcuts), {}}, free_print_watch);
+  g_signal_connect(web_view, "print", G_CALLBACK(on_print), nullptr);
+  g_signal_connect(web_view, "button-press-event", G_CALLBACK(on_user_input), nullptr);
+  g_signal_connect(web_view, "key-press-event", G_CALLBACK(on_user_input), nullptr);
+}
+
 // The size the page asked for is known only now, not when the view is made.
 void on_popup_ready(WebKitWebView* popup, gpointer window) {
   if (WebKitWindowProperties* properties = webkit_web_view_get_window_properties(popup)) {
@@ -167,6 +282,7 @@ GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gp
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(popup));
   // Reloading from a popup reloads the popup.
   add_shortcuts(window, *hooks, [popup] { webkit_web_view_reload(popup); });
+  watch_print(popup, view->label, hooks->dialog_shortcuts);
   g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), window);
   g_signal_connect(popup, "close", G_CALLBACK(on_popup_close), window);
   return GTK_WIDGET(popup);
@@ -270,13 +386,17 @@ void watch_downloads(WebKitWebContext* context, const Folder& folder) {
 }
 
 // Destroys the popup windows that the view of this label opened.
+// The list holds no references: a window whose destruction takes another
+// with it (a dialog over it) would leave that one freed in the list, so each
+// is held until the walk is over.
 void close_popups(const std::string& label) {
   GList* toplevels = gtk_window_list_toplevels();
+  g_list_foreach(toplevels, [](gpointer window, gpointer) { g_object_ref(window); }, nullptr);
   for (GList* l = toplevels; l != nullptr; l = l->next) {
     const auto* opener = static_cast<const char*>(g_object_get_data(G_OBJECT(l->data), kPopupOf));
     if (opener != nullptr && label == opener) gtk_widget_destroy(GTK_WIDGET(l->data));
   }
-  g_list_free(toplevels);
+  g_list_free_full(toplevels, g_object_unref);
 }
 
 // ---- The detached window ---------------------------------------------------
@@ -400,6 +520,7 @@ Outcome GtkViewShell::build(const ViewRequest& request) {
   g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_terminated), view.get());
   g_signal_connect(web_view, "create", G_CALLBACK(on_create), view.get());
   g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), view.get());
+  watch_print(web_view, request.label, hooks_->dialog_shortcuts);
   watch_downloads(config->context.get(), hooks_->downloads_folder);
   g_signal_connect(web_view, "destroy", G_CALLBACK(on_view_destroyed), view.get());
 

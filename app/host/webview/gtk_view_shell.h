@@ -4,7 +4,8 @@
 // script and the page script (put into its frames by the web process
 // extension), and handlers that report title, loads and crashes to the core,
 // send new windows to a popup or the system's handler and save downloads in the
-// Downloads folder. A view's popups close with it. Main thread only.
+// Downloads folder. A view's popups close with it. A page's print request
+// opens the print dialog only as the print gate allows. Main thread only.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -43,6 +44,10 @@ struct GtkShellHooks {
   // The menu's shortcuts for a detached window or a popup, whose reload calls
   // the function given (a new reference); none: such windows have none.
   std::function<GtkAccelGroup*(std::function<void()> reload)> window_shortcuts;
+  // The shortcuts that still work while a page's print dialog is open: it is
+  // modal, so no other window takes keys then (a new reference). None: the
+  // dialog has only its own.
+  std::function<GtkAccelGroup*()> dialog_shortcuts;
   // The system's default handler, for links that leave the application.
   OpenOutside open_outside;
   // The user's Downloads folder, or why there is none.
