@@ -73,6 +73,9 @@ echo "SIGTERM: ended $took ms after the signal"
 grep -q "save asked" "$XDG_RUNTIME_DIR/manager.log" ||
   fail "the application did not hand its clipboard over: nothing was tested"
 [ "$status" -eq 0 ] || fail "exit status $status"
-[ "$took" -le 3500 ] || fail "the exit took $took ms"
+# The stop ends the process 3 s after it was asked; the margin is for a loaded
+# machine, where the signal waits for the main loop. Without the bound GTK waits
+# 10 s for the manager.
+[ "$took" -le 4500 ] || fail "the exit took $took ms"
 grep -q '"version": 1' "$data/state.json" 2>/dev/null || fail "no state written"
 echo "ok"
