@@ -20,6 +20,7 @@ struct GtkViewShell::View {
   std::optional<vardeko_platform::ProxyCredentials> proxy_credentials;
   bool has_proxy = false;
   std::weak_ptr<GtkViewShell*> shell;
+  WindowGate windows;
 };
 
 namespace {
@@ -131,10 +132,22 @@ void on_popup_ready(WebKitWebView* popup, gpointer window) {
 }
 void on_popup_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
 
+// The user's own presses, seen before the page gets them: each gives the page
+// leave for one new window.
+gboolean on_user_input(GtkWidget*, GdkEvent* event, gpointer data) {
+  const GdkEventType type = gdk_event_get_event_type(event);
+  if (type == GDK_BUTTON_PRESS || type == GDK_KEY_PRESS || type == GDK_TOUCH_BEGIN) {
+    static_cast<View*>(data)->windows.user_input();
+  }
+  return FALSE;
+}
+
 GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gpointer data) {
-  const auto* view = static_cast<const View*>(data);
+  auto* view = static_cast<View*>(data);
   auto shell = view->shell.lock();
   if (!shell) return nullptr;
+  // Returning no view makes the page's window.open give null.
+  if (!view->windows.admit(webkit_navigation_action_is_user_gesture(action))) return nullptr;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   const GtkShellHooks* hooks = (*shell)->hooks();
@@ -356,6 +369,9 @@ Outcome GtkViewShell::build(const ViewRequest& request) {
   g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), view.get());
   g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_terminated), view.get());
   g_signal_connect(web_view, "create", G_CALLBACK(on_create), view.get());
+  for (const char* input : {"button-press-event", "key-press-event", "touch-event"}) {
+    g_signal_connect(web_view, input, G_CALLBACK(on_user_input), view.get());
+  }
   g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), view.get());
   watch_downloads(config->context.get(), hooks_->downloads_folder);
   g_signal_connect(web_view, "destroy", G_CALLBACK(on_view_destroyed), view.get());

@@ -155,11 +155,10 @@ class Service {
       // own origin, one that ends on a foreign origin, and one without opener.
       body = "<!doctype html><title>svc</title><script>" + std::string(kAttempts) +
              "try_all('page');"
-             "function open_all() {"
-             "  window.open('/popup?same');"
-             "  window.open('/to-foreign');"
-             "  window.open('/popup?noopener', '_blank', 'noopener');"
-             "}</script><iframe src='" +
+             "var opens = [['/popup?same'], ['/to-foreign'],"
+             "             ['/popup?noopener', '_blank', 'noopener']];"
+             "function open_next() { window.open.apply(window, opens.shift()); }"
+             "</script><iframe src='" +
              service->foreign_url("/hostile?frame") + "'></iframe>";
     } else if (p == "/popup" || p == "/hostile") {
       body = "<!doctype html><title>hostile</title><script>" + std::string(kAttempts) +
@@ -303,6 +302,29 @@ struct Harness {
     ASSERT_TRUE(label);
     webkit_web_view_evaluate_javascript(shell->view(*label), script.c_str(), -1, nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
+  }
+
+  // A click of the left button in the account's view, delivered as the
+  // display's own events are.
+  void click(const std::string& account) {
+    auto label = hosts->webview(AccountId(account));
+    ASSERT_TRUE(label);
+    GtkWidget* view = GTK_WIDGET(shell->view(*label));
+    GdkWindow* target = gtk_widget_get_window(view);
+    ASSERT_NE(target, nullptr);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+      GdkEvent* event = gdk_event_new(type);
+      event->button.window = GDK_WINDOW(g_object_ref(target));
+      event->button.time = GDK_CURRENT_TIME;
+      // Clear of the frames that the test pages put at the top left.
+      event->button.x = 600;
+      event->button.y = 400;
+      event->button.button = 1;
+      gdk_event_set_device(event, pointer);
+      gtk_main_do_event(event);
+      gdk_event_free(event);
+    }
   }
 
   vardeko_core::recipes::Catalog catalog = vardeko_core::recipes::Catalog::builtin();
@@ -488,9 +510,22 @@ TEST_F(ServicePages, NewWindowsGoToAPopupTheSystemOrNowhere) {
   fakes::LogCapture log;
   host->create(host->spec("p1", service.url("/start"), 5));
   ASSERT_TRUE(host->wait_title("p1", "page /start"));
-  host->evaluate("p1", "window.open('/inside', 'w', 'width=420,height=360');"
-                       "window.open('https://example.org/x');"
-                       "window.open('file:///etc/passwd');");
+  // One window per click.
+  host->evaluate("p1", "var opens = [['/inside', 'w', 'width=420,height=360'],"
+                       "             ['https://example.org/x'], ['file:///etc/passwd']];"
+                       "document.onclick = function () { window.open.apply(window, opens.shift()); };");
+  // Each click once the page has answered the one before: presses that
+  // come before the page acts on the first are one gesture.
+  host->click("p1");
+  ASSERT_TRUE(run_until([&] {
+    for (const auto& r : service.requests) {
+      if (r.path == "/inside") return true;
+    }
+    return false;
+  }));
+  host->click("p1");
+  ASSERT_TRUE(run_until([&] { return !host->opened.empty(); }));
+  host->click("p1");
   ASSERT_TRUE(run_until([&] {
     for (const auto& r : service.requests) {
       if (r.path == "/inside") return !host->opened.empty();
@@ -543,6 +578,54 @@ TEST_F(ServicePages, NewWindowsGoToAPopupTheSystemOrNowhere) {
   gtk_widget_destroy(GTK_WIDGET(popup));
 }
 
+// A click on a page that calls window.open a thousand times opens one window
+// in the application, or hands one address to the system's browser; the calls
+// with no click of the user's behind them (even from the host's own script,
+// which the engine counts as a gesture) open nothing, and the refusals of a
+// click make one log line.
+TEST_F(ServicePages, AClickOpensOneWindowHoweverOftenThePageAsks) {
+  fakes::LogCapture log;
+  host->create(host->spec("g1", service.url("/start"), 17));
+  ASSERT_TRUE(host->wait_title("g1", "page /start"));
+  auto windows = [] {
+    std::size_t n = 0;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next) {
+      n += std::string(gtk_widget_get_name(GTK_WIDGET(l->data))).starts_with("popup-g1-");
+    }
+    g_list_free(toplevels);
+    return n;
+  };
+  // The page's loop has ended when its title says so: a click sent before
+  // then would be a second gesture.
+  int floods = 0;
+  auto flood_click = [&](const std::string& target) {
+    const std::string done = "flooded " + std::to_string(++floods);
+    host->evaluate("g1", "document.onclick = function () {"
+                         "  for (var i = 0; i < 1000; ++i) window.open('" + target + "');"
+                         "  document.title = '" + done + "'; };");
+    host->click("g1");
+    // A thousand calls to the host and back take seconds in a sanitized build.
+    return run_until([&] { return host->saw_title("g1", done); }, std::chrono::seconds(60));
+  };
+
+  ASSERT_TRUE(flood_click("/inside"));
+  ASSERT_TRUE(flood_click("https://example.org/flood"));
+  run_for(std::chrono::milliseconds(1200));
+  EXPECT_EQ(windows(), 1u);
+  EXPECT_EQ(host->opened, std::vector<std::string>{"https://example.org/flood"});
+
+  host->evaluate("g1", "window.open('/inside'); setTimeout(function () { window.open('/inside'); }, 10);");
+  run_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(windows(), 1u);
+  EXPECT_EQ(log.count("window not opened reason=one window per gesture"), 3u);
+
+  // The next click is a gesture of its own.
+  ASSERT_TRUE(flood_click("/inside"));
+  EXPECT_TRUE(run_until([&] { return windows() == 2; }));
+  host->hosts->destroy(AccountId("g1"));
+}
+
 // The popups of a service page (on its own origin, on a foreign one, without
 // opener) and a foreign frame inside it all try the IPC object, the message
 // handler and a page notification: only the page's own frame reaches the
@@ -558,7 +641,6 @@ TEST_F(ServicePages, OnlyTheServicePagesOwnFrameSpeaksForTheAccount) {
   spec.custom_js = "document.title += ' +custom';";
   host->create(spec);
   ASSERT_TRUE(host->wait_title("h1", "tried page invoke,note +custom"));
-  host->evaluate("h1", "open_all()");
 
   auto popups = [] {
     std::vector<WebKitWebView*> views;
@@ -571,6 +653,12 @@ TEST_F(ServicePages, OnlyTheServicePagesOwnFrameSpeaksForTheAccount) {
     g_list_free(toplevels);
     return views;
   };
+  host->evaluate("h1", "document.onclick = open_next");
+  // One click for each window, each once the window before is there.
+  for (std::size_t i = 1; i <= 3; ++i) {
+    host->click("h1");
+    ASSERT_TRUE(run_until([&] { return popups().size() == i; })) << i;
+  }
   auto titles = [&] {
     std::set<std::string> out;
     for (auto* view : popups()) {
