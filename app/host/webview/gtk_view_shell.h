@@ -4,7 +4,9 @@
 // script and the page script (put into its frames by the web process
 // extension), and handlers that report title, loads and crashes to the core,
 // send new windows to a popup or the system's handler and save downloads in the
-// Downloads folder. A view's popups close with it. Main thread only.
+// Downloads folder. A view's popups close with it; a reload ends a process
+// that does not take it, and the accounts' web processes are held to their
+// memory limit. Main thread only.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -19,6 +21,7 @@
 #include "app/host/webview/page_extension.h"
 #include "app/host/webview/popups.h"
 #include "app/host/webview/view_shell.h"
+#include "platform/web_process_memory.h"
 
 namespace vardeko_lib::webview {
 
@@ -93,6 +96,8 @@ class GtkViewShell final : public ViewShell {
   std::unordered_map<std::string, std::unique_ptr<View>> views_;
   // Alive as long as this object: signal handlers check it before using it.
   std::shared_ptr<GtkViewShell*> self_;
+  // Ends an account's web process within a second of passing its memory limit.
+  vardeko_platform::WebProcessMemoryWatch memory_watch_;
 };
 
 }  // namespace vardeko_lib::webview

@@ -14,7 +14,9 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <atomic>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@
 #include "core/kernel/json.h"
 #include "core/recipes/recipe.h"
 #include "platform/profile_store.h"
+#include "platform/log.h"
 #include "platform/secrets.h"
 #include "platform/web_process_memory.h"
 #include "platform/tests/session_support.h"
@@ -887,6 +890,119 @@ TEST_F(ServicePages, ARunawayPageEndsAsACrashedAccountAndTheOthersGoOn) {
   EXPECT_TRUE(run_until(all_ready, std::chrono::seconds(20)));
 
   for (const char* id : {"r1", "r2", "r3"}) host->hosts->destroy(AccountId(id));
+}
+
+// CPU time that this process's web processes have used, in seconds.
+double web_process_cpu_seconds() {
+  double ticks = 0;
+  for (int pid : vardeko_platform::child_web_processes()) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const auto end_of_name = stat.rfind(')');
+    if (end_of_name == std::string::npos) continue;
+    // After the name: state (field 3) … utime (14), stime (15).
+    std::istringstream fields(stat.substr(end_of_name + 2));
+    std::string field;
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+      if (n >= 14) ticks += std::stod(field);
+    }
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A page stuck in a script loop never takes a reload: the reload ends its
+// process (no crash of the account's) and loads the page in a new one, and
+// nothing is left spinning.
+TEST_F(ServicePages, AReloadRecoversAPageStuckInALoop) {
+  fakes::LogCapture log;
+  host->create(host->spec("b1", service.url("/busy"), 18));
+  ASSERT_TRUE(host->wait_title("b1", "page /busy"));
+  host->evaluate("b1", "setTimeout(function () { for (;;) {} }, 0);");
+  run_for(std::chrono::milliseconds(300));
+
+  const std::string label = *host->hosts->webview(AccountId("b1"));
+  ASSERT_TRUE(host->shell->reload(label));
+  // The page may come from the cache: its loads are counted as the view
+  // reports them.
+  auto loads = [&] {
+    return std::count_if(host->commands.begin(), host->commands.end(), [](const Command& c) {
+      const auto* s = std::get_if<vardeko_core::sessions::Cmd>(&c);
+      return s && std::holds_alternative<vardeko_core::sessions::cmd::LoadFinished>(*s);
+    });
+  };
+  auto shown = [&] {
+    auto all = host->titles("b1");
+    return std::count(all.begin(), all.end(), "page /busy");
+  };
+  ASSERT_EQ(loads(), 1);
+  ASSERT_TRUE(run_until([&] { return loads() == 2 && shown() == 2; }, std::chrono::seconds(40)))
+      << loads() << " " << shown();
+  EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), 1u);
+  for (const auto& c : host->commands) {
+    const auto* s = std::get_if<vardeko_core::sessions::Cmd>(&c);
+    EXPECT_FALSE(s && std::holds_alternative<vardeko_core::sessions::cmd::Terminated>(*s));
+  }
+  // A loop alone would use a whole core.
+  run_for(std::chrono::milliseconds(500));
+  const double before = web_process_cpu_seconds();
+  run_for(std::chrono::seconds(2));
+  EXPECT_LT(web_process_cpu_seconds() - before, 0.5);
+
+  // A reload of the page, now answering, ends nothing.
+  ASSERT_TRUE(host->shell->reload(label));
+  ASSERT_TRUE(run_until([&] { return loads() == 3; }));
+  run_for(std::chrono::seconds(6));
+  EXPECT_EQ(log.count("web process not responding"), 1u);
+  host->hosts->destroy(AccountId("b1"));
+}
+
+// A page that allocates fast is ended by the host's own watch within about a
+// second of passing its process's limit (lowered here), long before WebKit's
+// 30-second check, and the view reports the end as a crash.
+TEST_F(ServicePages, AFastAllocatorIsEndedNearTheLimit) {
+  struct Limit {
+    Limit() { vardeko_platform::set_web_process_memory_limit_for_testing(320); }
+    ~Limit() { vardeko_platform::set_web_process_memory_limit_for_testing(0); }
+  } limit;
+  struct Ended {
+    Ended() {
+      vardeko_platform::set_log_sink([this](vardeko_platform::LogLevel, std::string_view message,
+                                            const std::vector<vardeko_platform::LogField>& fields) {
+        if (message != "web process ended past its memory limit") return;
+        for (const auto& [name, value] : fields) {
+          if (name == "resident_mib") resident_mib.store(std::stoi(value));
+        }
+      });
+    }
+    ~Ended() { vardeko_platform::set_log_sink(nullptr); }
+    std::atomic<int> resident_mib{0};
+  } ended;
+  host->create(host->spec("m1", service.url("/alloc"), 19));
+  ASSERT_TRUE(host->wait_title("m1", "page /alloc"));
+
+  // About 200 MB a second, never more than 1.5 GiB in all should the limit
+  // fail.
+  const auto start = std::chrono::steady_clock::now();
+  host->evaluate("m1",
+                 "const kept = []; let last = Date.now(), total = 0;"
+                 "setInterval(() => { const now = Date.now();"
+                 "  let due = Math.min((now - last) * 200000, 64 << 20); last = now;"
+                 "  for (; due > 0 && total < 1536 << 20; due -= 1 << 20, total += 1 << 20) {"
+                 "    const block = new Uint8Array(1 << 20); block.fill(7); kept.push(block); } }, 10);");
+  auto crashed = [&] {
+    for (const auto& c : host->commands) {
+      const auto* s = std::get_if<vardeko_core::sessions::Cmd>(&c);
+      if (s && std::holds_alternative<vardeko_core::sessions::cmd::Terminated>(*s)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(run_until(crashed, std::chrono::seconds(25)));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GT(ended.resident_mib.load(), 320);
+  // Two seconds of allocation past the limit at most, on a loaded machine.
+  EXPECT_LT(ended.resident_mib.load(), 320 + 400);
+  EXPECT_LT(took, std::chrono::seconds(20));
+  host->hosts->destroy(AccountId("m1"));
 }
 
 // Writes a proxy's configuration, starts it and stops it at the end.
