@@ -519,6 +519,13 @@ Outcome GtkViewShell::evaluate(const std::string& label, const std::string& scri
   return {};
 }
 
+Outcome GtkViewShell::user_gesture(const std::string& label) {
+  View* view = find(label);
+  if (!view) return no_view();
+  view->windows.user_input();
+  return {};
+}
+
 Outcome GtkViewShell::close(const std::string& label) {
   if (!find(label)) return no_view();
   discard(label);

@@ -76,6 +76,7 @@ class GtkViewShell final : public ViewShell {
   Outcome set_zoom(const std::string& label, double factor) override;
   Outcome focus_window(const std::string& label) override;
   Outcome evaluate(const std::string& label, const std::string& script) override;
+  Outcome user_gesture(const std::string& label) override;
   Outcome close(const std::string& label) override;
   std::vector<std::string> labels_in_main() override;
   Outcome move(const std::string& label, const Placement& placement) override;

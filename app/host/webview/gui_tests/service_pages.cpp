@@ -623,9 +623,18 @@ TEST_F(ServicePages, AClickOpensOneWindowHoweverOftenThePageAsks) {
   EXPECT_EQ(windows(), 1u);
   EXPECT_EQ(log.count("window not opened reason=one window per gesture"), 3u);
 
-  // The next click is a gesture of its own.
+  // The next click is a gesture of its own, and so is a click on one of the
+  // page's notifications.
   ASSERT_TRUE(flood_click("/inside"));
   EXPECT_TRUE(run_until([&] { return windows() == 2; }));
+  host->evaluate("g1", "new Notification('x').onclick = function () {"
+                       "  for (var i = 0; i < 1000; ++i) window.open('/inside');"
+                       "  document.title = 'note flooded'; };");
+  ASSERT_TRUE(run_until([&] { return host->count_type("g1", "notify") == 1; }));
+  host->hosts->notification_clicked(AccountId("g1"), host->messages("g1").back()["tag"]);
+  ASSERT_TRUE(run_until([&] { return host->saw_title("g1", "note flooded"); }, std::chrono::seconds(60)));
+  run_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(windows(), 3u);
   host->hosts->destroy(AccountId("g1"));
 }
 
