@@ -883,8 +883,8 @@ TEST_F(ServicePages, ARunawayPageEndsAsACrashedAccountAndTheOthersGoOn) {
   ASSERT_TRUE(run_until(all_ready, std::chrono::seconds(20)));
 
   // About 20 MB a second whatever the timers of a hidden page are held to,
-  // and never more than 1 GiB in all, should the limit fail. WebKit looks at
-  // the process every 30 seconds.
+  // and never more than 1 GiB in all, should the limit fail. The host looks
+  // at the process every second, WebKit every 30 seconds.
   host->evaluate("r1",
                  "const kept = []; let last = Date.now(), total = 0;"
                  "setInterval(() => { const now = Date.now();"
