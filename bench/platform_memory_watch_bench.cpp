@@ -4,13 +4,22 @@
 // processes are forked children under the web process's name that map the
 // watch's marker file (the C library, here) and sleep; their size is far below
 // the limit, so no round ends any of them. The time of one round is the CPU
-// that the watch spends each second.
+// that the watch spends each second. The host has some two dozen threads,
+// and each thread's list of children is one more read: so many idle threads
+// stand beside the benchmark's own.
+//
+// Seen here (Release): about 60 us a round with one account's process,
+// 100 us with twelve, 260 us with forty (of which some 50 us are the threads'
+// lists): about 0.01 % of one core for a typical day's accounts.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/web_process_memory.h"
@@ -40,8 +49,39 @@ class StandIns {
   std::vector<pid_t> pids_;
 };
 
+// Threads that wait until the benchmark ends.
+class IdleThreads {
+ public:
+  explicit IdleThreads(int n) {
+    for (int i = 0; i < n; ++i) {
+      threads_.emplace_back([this] {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return stop_; });
+      });
+    }
+  }
+  ~IdleThreads() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    done_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  IdleThreads(const IdleThreads&) = delete;
+  IdleThreads& operator=(const IdleThreads&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
 void BM_MemoryWatchRound(benchmark::State& state) {
+  // Forked before the threads start.
   StandIns children(static_cast<int>(state.range(0)));
+  IdleThreads threads(24);
   // Each child takes its name a moment after it starts.
   const auto n = static_cast<std::size_t>(state.range(0));
   for (int wait = 0; wait < 500 && vardeko_platform::child_web_processes().size() != n; ++wait) {
