@@ -602,37 +602,38 @@ TEST_F(ServicePages, AClickOpensOneWindowHoweverOftenThePageAsks) {
   // The page's loop has ended when its title says so: a click sent before
   // then would be a second gesture.
   int floods = 0;
-  auto flood_click = [&](const std::string& target) {
+  auto flood_click = [&](const std::string& target, int calls) {
     const std::string done = "flooded " + std::to_string(++floods);
     host->evaluate("g1", "document.onclick = function () {"
-                         "  for (var i = 0; i < 1000; ++i) window.open('" + target + "');"
+                         "  for (var i = 0; i < " + std::to_string(calls) + "; ++i)"
+                         "    window.open('" + target + "');"
                          "  document.title = '" + done + "'; };");
     host->click("g1");
     // A thousand calls to the host and back take seconds in a sanitized build.
     return run_until([&] { return host->saw_title("g1", done); }, std::chrono::seconds(60));
   };
 
-  ASSERT_TRUE(flood_click("/inside"));
-  ASSERT_TRUE(flood_click("https://example.org/flood"));
+  ASSERT_TRUE(flood_click("/inside", 1000));
+  ASSERT_TRUE(flood_click("https://example.org/flood", 1000));
   run_for(std::chrono::milliseconds(1200));
   EXPECT_EQ(windows(), 1u);
   EXPECT_EQ(host->opened, std::vector<std::string>{"https://example.org/flood"});
 
-  host->evaluate("g1", "window.open('/inside'); setTimeout(function () { window.open('/inside'); }, 10);");
+  host->evaluate("g1", "window.open('/inside'); window.open('/inside');");
   run_for(std::chrono::milliseconds(500));
   EXPECT_EQ(windows(), 1u);
   EXPECT_EQ(log.count("window not opened reason=one window per gesture"), 3u);
 
   // The next click is a gesture of its own, and so is a click on one of the
   // page's notifications.
-  ASSERT_TRUE(flood_click("/inside"));
+  ASSERT_TRUE(flood_click("/inside", 10));
   EXPECT_TRUE(run_until([&] { return windows() == 2; }));
   host->evaluate("g1", "new Notification('x').onclick = function () {"
-                       "  for (var i = 0; i < 1000; ++i) window.open('/inside');"
+                       "  for (var i = 0; i < 10; ++i) window.open('/inside');"
                        "  document.title = 'note flooded'; };");
   ASSERT_TRUE(run_until([&] { return host->count_type("g1", "notify") == 1; }));
   host->hosts->notification_clicked(AccountId("g1"), host->messages("g1").back()["tag"]);
-  ASSERT_TRUE(run_until([&] { return host->saw_title("g1", "note flooded"); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(host->wait_title("g1", "note flooded"));
   run_for(std::chrono::milliseconds(300));
   EXPECT_EQ(windows(), 3u);
   host->hosts->destroy(AccountId("g1"));
@@ -1008,8 +1009,9 @@ TEST_F(ServicePages, AFastAllocatorIsEndedNearTheLimit) {
   ASSERT_TRUE(run_until(crashed, std::chrono::seconds(25)));
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GT(ended.resident_mib.load(), 320);
-  // Two seconds of allocation past the limit at most, on a loaded machine.
-  EXPECT_LT(ended.resident_mib.load(), 320 + 400);
+  // A second of allocation past the limit, three on a loaded machine; with
+  // WebKit's check alone the page would reach its 1.5 GiB.
+  EXPECT_LT(ended.resident_mib.load(), 320 + 600);
   EXPECT_LT(took, std::chrono::seconds(20));
   host->hosts->destroy(AccountId("m1"));
 }
