@@ -920,38 +920,39 @@ double web_process_cpu_seconds() {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// A page stuck in a script loop never takes a reload: the reload ends its
-// process (no crash of the account's) and loads the page in a new one, and
+// A page stuck in a script loop never takes a reload. The core's reload (the
+// user's, or the health watch's) ends its process, with no crash of the
+// account's, and loads the page in a new one: the account is ready again and
 // nothing is left spinning.
 TEST_F(ServicePages, AReloadRecoversAPageStuckInALoop) {
   fakes::LogCapture log;
-  host->create(host->spec("b1", service.url("/busy"), 18));
-  ASSERT_TRUE(host->wait_title("b1", "page /busy"));
+  Json account = {{"id", "b1"}, {"recipe", "custom"}, {"name", "B1"}, {"url", service.url("/busy")},
+                  {"profile", "18181818-0000-4000-8000-000000000018"}, {"createdAt", 1}};
+  auto saved = vardeko_core::app::read_persisted(Json(
+      {{"version", 1},
+       {"accounts", {{"accounts", Json::array({account})}, {"purgeQueue", Json::array()}}}}));
+  ASSERT_TRUE(saved) << saved.error();
+  RunningActor running(*host, std::move(*saved));
+  actor::Actor& actor = *running.actor;
+  actor.inbox().send(vardeko_core::app::command::Boot{});
+  namespace sessions = vardeko_core::sessions;
+  auto phase = [&] {
+    auto phases = actor.snapshot().sessions.phases;
+    auto it = phases.find(AccountId("b1"));
+    return it == phases.end() ? sessions::Phase::Sleeping : it->second;
+  };
+  ASSERT_TRUE(run_until([&] { return phase() == sessions::Phase::Ready; }));
+  const std::string label = *host->hosts->webview(AccountId("b1"));
   host->evaluate("b1", "setTimeout(function () { for (;;) {} }, 0);");
   run_for(std::chrono::milliseconds(300));
 
-  const std::string label = *host->hosts->webview(AccountId("b1"));
-  ASSERT_TRUE(host->shell->reload(label));
-  // The page may come from the cache: its loads are counted as the view
-  // reports them.
-  auto loads = [&] {
-    return std::count_if(host->commands.begin(), host->commands.end(), [](const Command& c) {
-      const auto* s = std::get_if<vardeko_core::sessions::Cmd>(&c);
-      return s && std::holds_alternative<vardeko_core::sessions::cmd::LoadFinished>(*s);
-    });
-  };
-  auto shown = [&] {
-    auto all = host->titles("b1");
-    return std::count(all.begin(), all.end(), "page /busy");
-  };
-  ASSERT_EQ(loads(), 1);
-  ASSERT_TRUE(run_until([&] { return loads() == 2 && shown() == 2; }, std::chrono::seconds(40)))
-      << loads() << " " << shown();
+  ASSERT_TRUE(running.request(sessions::Cmd{sessions::cmd::Reload{AccountId("b1")}}));
+  EXPECT_EQ(phase(), sessions::Phase::Loading);
+  // Crashed on the way would not pass for ready: a crashed account stays so
+  // until it is reloaded.
+  ASSERT_TRUE(run_until([&] { return phase() == sessions::Phase::Ready; }, std::chrono::seconds(40)))
+      << static_cast<int>(phase());
   EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), 1u);
-  for (const auto& c : host->commands) {
-    const auto* s = std::get_if<vardeko_core::sessions::Cmd>(&c);
-    EXPECT_FALSE(s && std::holds_alternative<vardeko_core::sessions::cmd::Terminated>(*s));
-  }
   // A loop alone would use a whole core.
   run_for(std::chrono::milliseconds(500));
   const double before = web_process_cpu_seconds();
@@ -959,10 +960,11 @@ TEST_F(ServicePages, AReloadRecoversAPageStuckInALoop) {
   EXPECT_LT(web_process_cpu_seconds() - before, 0.5);
 
   // A reload of the page, now answering, ends nothing.
-  ASSERT_TRUE(host->shell->reload(label));
-  ASSERT_TRUE(run_until([&] { return loads() == 3; }));
+  ASSERT_TRUE(running.request(sessions::Cmd{sessions::cmd::Reload{AccountId("b1")}}));
+  ASSERT_TRUE(run_until([&] { return phase() == sessions::Phase::Ready; }));
   run_for(std::chrono::seconds(6));
   EXPECT_EQ(log.count("web process not responding"), 1u);
+  EXPECT_EQ(phase(), sessions::Phase::Ready);
   host->hosts->destroy(AccountId("b1"));
 }
 
