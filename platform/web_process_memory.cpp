@@ -152,7 +152,9 @@ std::vector<int> WebProcessMemoryWatch::check() {
   for (int pid : child_web_processes()) {
     auto it = seen_.find(pid);
     Seen entry = it == seen_.end() ? Seen{false, now} : it->second;
-    if (!entry.watched && now - entry.first < kClassifyWithin) entry.watched = maps_file(pid, marker_);
+    if (!entry.watched && now - entry.first < kClassifyWithin) {
+      entry.watched = maps_file(pid, marker_);
+    }
     seen.emplace(pid, entry);
     if (!entry.watched) continue;
     auto resident = resident_bytes(pid);
