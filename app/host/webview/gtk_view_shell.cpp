@@ -2,6 +2,7 @@
 
 #include "app/host/logging/logger.h"
 #include "app/host/webview/downloads.h"
+#include "app/host/webview/extension/protocol.h"
 #include "app/host/webview/media_policy.h"
 #include "app/host/webview/page_scripts.h"
 #include "app/host/webview/print_gate.h"
@@ -21,6 +22,8 @@ struct GtkViewShell::View {
   std::optional<vardeko_platform::ProxyCredentials> proxy_credentials;
   bool has_proxy = false;
   std::weak_ptr<GtkViewShell*> shell;
+  WindowGate windows;
+  guint reload_watch = 0;  // while a reload has not started
 };
 
 namespace {
@@ -31,6 +34,9 @@ constexpr int kDetachedMinWidth = 480, kDetachedMinHeight = 400;
 constexpr const char* kDownloadsWatched = "vardeko-downloads-watched";
 constexpr const char* kDownloadFailed = "vardeko-download-failed";
 constexpr const char* kPopupOf = "vardeko-popup-of";
+// A page whose reload has not started this long after it was asked for is
+// stuck in its own script: a web process in a loop never takes the request.
+constexpr guint kReloadStartSeconds = 5;
 
 using View = GtkViewShell::View;
 
@@ -71,10 +77,40 @@ void on_title(WebKitWebView* web_view, GParamSpec*, gpointer data) {
                  vardeko_core::unread::cmd::TitleChanged{view->request.account, title ? title : ""}});
 }
 
+void stop_reload_watch(View* view) {
+  if (view->reload_watch != 0) g_source_remove(view->reload_watch);
+  view->reload_watch = 0;
+}
+
+// Ends the page's process and loads the page again in a new one. The end
+// asked for here is no crash: the account stays loading.
+void restart_page(View* view) {
+  stop_reload_watch(view);
+  logging::log(logging::Level::Warn, kTarget, "web process not responding, restarted",
+               {{"webview", view->label}});
+  webkit_web_view_terminate_web_process(view->web_view);
+  webkit_web_view_reload(view->web_view);
+}
+
+gboolean on_reload_not_started(gpointer data) {
+  auto* view = static_cast<View*>(data);
+  view->reload_watch = 0;
+  restart_page(view);
+  return G_SOURCE_REMOVE;
+}
+
+void reload_page(View* view) {
+  stop_reload_watch(view);
+  if (!webkit_web_view_get_is_web_process_responsive(view->web_view)) return restart_page(view);
+  webkit_web_view_reload(view->web_view);
+  view->reload_watch = g_timeout_add_seconds(kReloadStartSeconds, on_reload_not_started, view);
+}
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  const auto* view = static_cast<const View*>(data);
+  auto* view = static_cast<View*>(data);
   namespace sessions = vardeko_core::sessions;
   if (event == WEBKIT_LOAD_STARTED) {
+    stop_reload_watch(view);
     post(view, sessions::Cmd{sessions::cmd::LoadStarted{view->request.account}});
   } else if (event == WEBKIT_LOAD_FINISHED) {
     post(view, sessions::Cmd{sessions::cmd::LoadFinished{view->request.account}});
@@ -246,10 +282,22 @@ void on_popup_ready(WebKitWebView* popup, gpointer window) {
 }
 void on_popup_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
 
+// The user's own presses, seen before the page gets them: each gives the page
+// leave for one new window.
+gboolean on_user_input(GtkWidget*, GdkEvent* event, gpointer data) {
+  const GdkEventType type = gdk_event_get_event_type(event);
+  if (type == GDK_BUTTON_PRESS || type == GDK_KEY_PRESS || type == GDK_TOUCH_BEGIN) {
+    static_cast<View*>(data)->windows.user_input();
+  }
+  return FALSE;
+}
+
 GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gpointer data) {
-  const auto* view = static_cast<const View*>(data);
+  auto* view = static_cast<View*>(data);
   auto shell = view->shell.lock();
   if (!shell) return nullptr;
+  // Returning no view makes the page's window.open give null.
+  if (!view->windows.admit(webkit_navigation_action_is_user_gesture(action))) return nullptr;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   const GtkShellHooks* hooks = (*shell)->hooks();
@@ -414,12 +462,16 @@ gboolean on_detached_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 GtkViewShell::GtkViewShell(GtkShellHooks hooks)
     : hooks_(std::make_shared<GtkShellHooks>(std::move(hooks))),
-      self_(std::make_shared<GtkViewShell*>(this)) {}
+      self_(std::make_shared<GtkViewShell*>(this)),
+      memory_watch_(std::string("/") + extension::kFileName) {
+  memory_watch_.start();
+}
 
 GtkViewShell::~GtkViewShell() {
   self_.reset();
   auto views = std::move(views_);
   for (auto& [label, view] : views) {
+    stop_reload_watch(view.get());
     close_popups(label);
     unlist_page(view->web_view);
     g_signal_handlers_disconnect_by_data(view->web_view, view.get());
@@ -467,6 +519,7 @@ void GtkViewShell::forget(const std::string& label) {
   if (it == views_.end()) return;
   std::unique_ptr<View> view = std::move(it->second);
   views_.erase(it);
+  stop_reload_watch(view.get());
   close_popups(label);
   unlist_page(view->web_view);
   g_signal_handlers_disconnect_by_data(view->web_view, view.get());
@@ -519,6 +572,9 @@ Outcome GtkViewShell::build(const ViewRequest& request) {
   g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), view.get());
   g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_terminated), view.get());
   g_signal_connect(web_view, "create", G_CALLBACK(on_create), view.get());
+  for (const char* input : {"button-press-event", "key-press-event", "touch-event"}) {
+    g_signal_connect(web_view, input, G_CALLBACK(on_user_input), view.get());
+  }
   g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), view.get());
   watch_print(web_view, request.label, hooks_->dialog_shortcuts);
   watch_downloads(config->context.get(), hooks_->downloads_folder);
@@ -596,7 +652,7 @@ Outcome GtkViewShell::hide(const std::string& label) {
 Outcome GtkViewShell::reload(const std::string& label) {
   View* view = find(label);
   if (!view) return no_view();
-  webkit_web_view_reload(view->web_view);
+  reload_page(view);
   return {};
 }
 
@@ -624,6 +680,13 @@ Outcome GtkViewShell::evaluate(const std::string& label, const std::string& scri
   webkit_web_view_evaluate_javascript(view->web_view, script.c_str(),
                                       static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
+  return {};
+}
+
+Outcome GtkViewShell::user_gesture(const std::string& label) {
+  View* view = find(label);
+  if (!view) return no_view();
+  view->windows.user_input();
   return {};
 }
 

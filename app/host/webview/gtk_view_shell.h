@@ -5,7 +5,9 @@
 // extension), and handlers that report title, loads and crashes to the core,
 // send new windows to a popup or the system's handler and save downloads in the
 // Downloads folder. A view's popups close with it. A page's print request
-// opens the print dialog only as the print gate allows. Main thread only.
+// opens the print dialog only as the print gate allows; a reload ends a
+// process that does not take it, and the accounts' web processes are held to
+// their memory limit. Main thread only.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -20,6 +22,7 @@
 #include "app/host/webview/page_extension.h"
 #include "app/host/webview/popups.h"
 #include "app/host/webview/view_shell.h"
+#include "platform/web_process_memory.h"
 
 namespace vardeko_lib::webview {
 
@@ -78,6 +81,7 @@ class GtkViewShell final : public ViewShell {
   Outcome set_zoom(const std::string& label, double factor) override;
   Outcome focus_window(const std::string& label) override;
   Outcome evaluate(const std::string& label, const std::string& script) override;
+  Outcome user_gesture(const std::string& label) override;
   Outcome close(const std::string& label) override;
   std::vector<std::string> labels_in_main() override;
   Outcome move(const std::string& label, const Placement& placement) override;
@@ -98,6 +102,8 @@ class GtkViewShell final : public ViewShell {
   std::unordered_map<std::string, std::unique_ptr<View>> views_;
   // Alive as long as this object: signal handlers check it before using it.
   std::shared_ptr<GtkViewShell*> self_;
+  // Ends an account's web process within a second of passing its memory limit.
+  vardeko_platform::WebProcessMemoryWatch memory_watch_;
 };
 
 }  // namespace vardeko_lib::webview

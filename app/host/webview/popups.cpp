@@ -59,4 +59,18 @@ std::optional<PopupWindow> open_popup(const vardeko_core::recipes::Recipe& recip
       decide_popup(recipe, start_url, target));
 }
 
+bool WindowGate::admit(bool under_gesture, Clock::time_point now) {
+  if (under_gesture && armed_) {
+    armed_ = false;
+    last_refusal_.reset();
+    return true;
+  }
+  if (!last_refusal_ || now - *last_refusal_ >= kBurstGap) {
+    logging::log(logging::Level::Warn, kTarget, "window not opened",
+                 {{"reason", under_gesture ? "one window per gesture" : "no user gesture"}});
+  }
+  last_refusal_ = now;
+  return false;
+}
+
 }  // namespace vardeko_lib::webview

@@ -67,5 +67,36 @@ TEST(OpenPopup, OpensOutsideOnceOrNamesTheInAppWindow) {
   EXPECT_EQ(opened.size(), 2u);
 }
 
+// A click that calls window.open a thousand times opens one window and logs
+// once; the next click opens one more; calls with no input behind them, or
+// whose gesture the engine did not see, open nothing.
+TEST(WindowGate, OneWindowPerGestureAndOneLogLinePerBurst) {
+  fakes::LogCapture log;
+  WindowGate gate;
+  const WindowGate::Clock::time_point t0{};
+  using std::chrono::milliseconds;
+
+  EXPECT_FALSE(gate.admit(true, t0));  // no input yet
+  gate.user_input();
+  EXPECT_FALSE(gate.admit(false, t0 + milliseconds(1)));  // the page's own timer
+  int opened = 0;
+  for (int i = 0; i < 1000; ++i) opened += gate.admit(true, t0 + milliseconds(2 + i));
+  EXPECT_EQ(opened, 1);
+
+  // Input pressed twice before a request still gives one window.
+  gate.user_input();
+  gate.user_input();
+  EXPECT_TRUE(gate.admit(true, t0 + milliseconds(5000)));
+  EXPECT_FALSE(gate.admit(true, t0 + milliseconds(5001)));
+  // A later burst, after a quiet second, is logged again.
+  EXPECT_FALSE(gate.admit(false, t0 + milliseconds(7000)));
+  EXPECT_FALSE(gate.admit(false, t0 + milliseconds(7500)));
+
+  // The lines: before any input (with the timer's call in its burst), the
+  // thousand-call click, the second click's extra call, the late burst.
+  EXPECT_EQ(log.count("window not opened reason=one window per gesture"), 3u);
+  EXPECT_EQ(log.count("window not opened reason=no user gesture"), 1u);
+}
+
 }  // namespace
 }  // namespace vardeko_lib::webview

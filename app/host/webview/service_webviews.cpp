@@ -157,7 +157,11 @@ void ServiceWebviews::find(const AccountId& account, const std::string& query, b
 }
 
 void ServiceWebviews::notification_clicked(const AccountId& account, const std::string& tag) {
-  if (auto label = webview(account)) (void)shell_->evaluate(*label, notification_click_script(tag));
+  auto label = webview(account);
+  if (!label) return;
+  // As in a browser, the page may open a window from the click's handler.
+  (void)shell_->user_gesture(*label);
+  (void)shell_->evaluate(*label, notification_click_script(tag));
 }
 
 void ServiceWebviews::destroy(const AccountId& account) {

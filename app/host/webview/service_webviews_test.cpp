@@ -84,6 +84,7 @@ class FakeShell : public ViewShell {
     evaluated.emplace_back(label, script);
     return step("evaluate", label);
   }
+  Outcome user_gesture(const std::string& label) override { return step("gesture", label); }
   Outcome close(const std::string& label) override {
     auto done = step("close", label);
     views.erase(label);
@@ -276,6 +277,9 @@ TEST_F(ServiceWebviewsTest, OperationsFindTheCurrentViewOrDoNothing) {
   EXPECT_EQ(shell_.evaluated[0].second, find_script("say \"hi\"", true));
   EXPECT_EQ(shell_.evaluated[1].second, find_script("", false));
   EXPECT_EQ(shell_.evaluated[2].second, notification_click_script("n3"));
+  // The click is the user's gesture before the page's handler runs.
+  EXPECT_EQ(std::vector<std::string>(shell_.calls.end() - 2, shell_.calls.end()),
+            (std::vector<std::string>{"gesture " + label, "evaluate " + label}));
 
   // Errors of the desktop are dropped; unknown accounts do nothing.
   shell_.fail["show"] = "gone";

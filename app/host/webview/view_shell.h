@@ -80,6 +80,9 @@ class ViewShell {
   // Unminimizes, shows and focuses the window that holds the web view.
   virtual Outcome focus_window(const std::string& label) = 0;
   virtual Outcome evaluate(const std::string& label, const std::string& script) = 0;
+  // The user acted on the page from outside its view (a click on one of its
+  // notifications): a gesture, which gives the page leave for one new window.
+  virtual Outcome user_gesture(const std::string& label) = 0;
   // Closes a web view of the main window, or destroys the detached window
   // that holds it.
   virtual Outcome close(const std::string& label) = 0;

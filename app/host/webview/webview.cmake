@@ -47,13 +47,13 @@ add_executable(vardeko_webview_gui_tests "${_webview_dir}/gui_tests/service_page
 target_link_libraries(vardeko_webview_gui_tests PRIVATE vardeko_lib vardeko_lib_fakes GTest::gtest)
 target_compile_options(vardeko_webview_gui_tests PRIVATE ${VARDEKO_WARNINGS})
 add_test(NAME webview.gui
-  COMMAND "${VARDEKO_SESSION}" sh -c
+  COMMAND "${VARDEKO_SESSION}" --timeout 460 sh -c
           "\"$0\" --gtest_filter=-*Restart* && VARDEKO_GUI_SECOND_RUN=1 \"$0\" --gtest_filter=*Restart*"
           $<TARGET_FILE:vardeko_webview_gui_tests>)
 set_tests_properties(webview.gui PROPERTIES
   LABELS "gui;session"
   SKIP_RETURN_CODE 77
-  TIMEOUT 300
+  TIMEOUT 480
   ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${_webview_dir}/gui_tests/ubsan.supp;VARDEKO_SCREENSHOT=${CMAKE_CURRENT_BINARY_DIR}/webview-two-accounts.png")
 
 # Memory and start-up time of the web views, run by hand (see the file).

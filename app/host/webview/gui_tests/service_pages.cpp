@@ -19,7 +19,9 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <atomic>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,7 @@
 #include "core/kernel/json.h"
 #include "core/recipes/recipe.h"
 #include "platform/profile_store.h"
+#include "platform/log.h"
 #include "platform/secrets.h"
 #include "platform/web_process_memory.h"
 #include "platform/tests/session_support.h"
@@ -181,11 +184,10 @@ class Service {
       // own origin, one that ends on a foreign origin, and one without opener.
       body = "<!doctype html><title>svc</title><script>" + std::string(kAttempts) +
              "try_all('page');"
-             "function open_all() {"
-             "  window.open('/popup?same');"
-             "  window.open('/to-foreign');"
-             "  window.open('/popup?noopener', '_blank', 'noopener');"
-             "}</script><iframe src='" +
+             "var opens = [['/popup?same'], ['/to-foreign'],"
+             "             ['/popup?noopener', '_blank', 'noopener']];"
+             "function open_next() { window.open.apply(window, opens.shift()); }"
+             "</script><iframe src='" +
              service->foreign_url("/hostile?frame") + "'></iframe>";
     } else if (p == "/popup" || p == "/hostile") {
       body = "<!doctype html><title>hostile</title><script>" + std::string(kAttempts) +
@@ -380,6 +382,29 @@ struct Harness {
                                         nullptr, nullptr, nullptr);
   }
 
+  // A click of the left button in the account's view, delivered as the
+  // display's own events are.
+  void click(const std::string& account) {
+    auto label = hosts->webview(AccountId(account));
+    ASSERT_TRUE(label);
+    GtkWidget* view = GTK_WIDGET(shell->view(*label));
+    GdkWindow* target = gtk_widget_get_window(view);
+    ASSERT_NE(target, nullptr);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+      GdkEvent* event = gdk_event_new(type);
+      event->button.window = GDK_WINDOW(g_object_ref(target));
+      event->button.time = GDK_CURRENT_TIME;
+      // Clear of the frames that the test pages put at the top left.
+      event->button.x = 600;
+      event->button.y = 400;
+      event->button.button = 1;
+      gdk_event_set_device(event, pointer);
+      gtk_main_do_event(event);
+      gdk_event_free(event);
+    }
+  }
+
   vardeko_core::recipes::Catalog catalog = vardeko_core::recipes::Catalog::builtin();
   fs::path root, downloads;
   GtkWidget* window = nullptr;
@@ -561,9 +586,22 @@ TEST_F(ServicePages, NewWindowsGoToAPopupTheSystemOrNowhere) {
   fakes::LogCapture log;
   host->create(host->spec("p1", service.url("/start"), 5));
   ASSERT_TRUE(host->wait_title("p1", "page /start"));
-  host->evaluate("p1", "window.open('/inside', 'w', 'width=420,height=360');"
-                       "window.open('https://example.org/x');"
-                       "window.open('file:///etc/passwd');");
+  // One window per click.
+  host->evaluate("p1", "var opens = [['/inside', 'w', 'width=420,height=360'],"
+                       "             ['https://example.org/x'], ['file:///etc/passwd']];"
+                       "document.onclick = function () { window.open.apply(window, opens.shift()); };");
+  // Each click once the page has answered the one before: presses that
+  // come before the page acts on the first are one gesture.
+  host->click("p1");
+  ASSERT_TRUE(run_until([&] {
+    for (const auto& r : service.requests) {
+      if (r.path == "/inside") return true;
+    }
+    return false;
+  }));
+  host->click("p1");
+  ASSERT_TRUE(run_until([&] { return !host->opened.empty(); }));
+  host->click("p1");
   ASSERT_TRUE(run_until([&] {
     for (const auto& r : service.requests) {
       if (r.path == "/inside") return !host->opened.empty();
@@ -616,6 +654,64 @@ TEST_F(ServicePages, NewWindowsGoToAPopupTheSystemOrNowhere) {
   gtk_widget_destroy(GTK_WIDGET(popup));
 }
 
+// A click on a page that calls window.open a thousand times opens one window
+// in the application, or hands one address to the system's browser; the calls
+// with no click of the user's behind them (even from the host's own script,
+// which the engine counts as a gesture) open nothing, and the refusals of a
+// click make one log line.
+TEST_F(ServicePages, AClickOpensOneWindowHoweverOftenThePageAsks) {
+  fakes::LogCapture log;
+  host->create(host->spec("g1", service.url("/start"), 17));
+  ASSERT_TRUE(host->wait_title("g1", "page /start"));
+  auto windows = [] {
+    std::size_t n = 0;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next) {
+      n += std::string(gtk_widget_get_name(GTK_WIDGET(l->data))).starts_with("popup-g1-");
+    }
+    g_list_free(toplevels);
+    return n;
+  };
+  // The page's loop has ended when its title says so: a click sent before
+  // then would be a second gesture.
+  int floods = 0;
+  auto flood_click = [&](const std::string& target, int calls) {
+    const std::string done = "flooded " + std::to_string(++floods);
+    host->evaluate("g1", "document.onclick = function () {"
+                         "  for (var i = 0; i < " + std::to_string(calls) + "; ++i)"
+                         "    window.open('" + target + "');"
+                         "  document.title = '" + done + "'; };");
+    host->click("g1");
+    // A thousand calls to the host and back take seconds in a sanitized build.
+    return run_until([&] { return host->saw_title("g1", done); }, std::chrono::seconds(60));
+  };
+
+  ASSERT_TRUE(flood_click("/inside", 1000));
+  ASSERT_TRUE(flood_click("https://example.org/flood", 1000));
+  run_for(std::chrono::milliseconds(1200));
+  EXPECT_EQ(windows(), 1u);
+  EXPECT_EQ(host->opened, std::vector<std::string>{"https://example.org/flood"});
+
+  host->evaluate("g1", "window.open('/inside'); window.open('/inside');");
+  run_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(windows(), 1u);
+  EXPECT_EQ(log.count("window not opened reason=one window per gesture"), 3u);
+
+  // The next click is a gesture of its own, and so is a click on one of the
+  // page's notifications.
+  ASSERT_TRUE(flood_click("/inside", 10));
+  EXPECT_TRUE(run_until([&] { return windows() == 2; }));
+  host->evaluate("g1", "new Notification('x').onclick = function () {"
+                       "  for (var i = 0; i < 10; ++i) window.open('/inside');"
+                       "  document.title = 'note flooded'; };");
+  ASSERT_TRUE(run_until([&] { return host->count_type("g1", "notify") == 1; }));
+  host->hosts->notification_clicked(AccountId("g1"), host->messages("g1").back()["tag"]);
+  ASSERT_TRUE(host->wait_title("g1", "note flooded"));
+  run_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(windows(), 3u);
+  host->hosts->destroy(AccountId("g1"));
+}
+
 // The popups of a service page (on its own origin, on a foreign one, without
 // opener) and a foreign frame inside it all try the IPC object, the message
 // handler and a page notification: only the page's own frame reaches the
@@ -631,7 +727,6 @@ TEST_F(ServicePages, OnlyTheServicePagesOwnFrameSpeaksForTheAccount) {
   spec.custom_js = "document.title += ' +custom';";
   host->create(spec);
   ASSERT_TRUE(host->wait_title("h1", "tried page invoke,note +custom"));
-  host->evaluate("h1", "open_all()");
 
   auto popups = [] {
     std::vector<WebKitWebView*> views;
@@ -644,6 +739,12 @@ TEST_F(ServicePages, OnlyTheServicePagesOwnFrameSpeaksForTheAccount) {
     g_list_free(toplevels);
     return views;
   };
+  host->evaluate("h1", "document.onclick = open_next");
+  // One click for each window, each once the window before is there.
+  for (std::size_t i = 1; i <= 3; ++i) {
+    host->click("h1");
+    ASSERT_TRUE(run_until([&] { return popups().size() == i; })) << i;
+  }
   auto titles = [&] {
     std::set<std::string> out;
     for (auto* view : popups()) {
@@ -1108,8 +1209,8 @@ TEST_F(ServicePages, ARunawayPageEndsAsACrashedAccountAndTheOthersGoOn) {
   ASSERT_TRUE(run_until(all_ready, std::chrono::seconds(20)));
 
   // About 20 MB a second whatever the timers of a hidden page are held to,
-  // and never more than 1 GiB in all, should the limit fail. WebKit looks at
-  // the process every 30 seconds.
+  // and never more than 1 GiB in all, should the limit fail. The host looks
+  // at the process every second, WebKit every 30 seconds.
   host->evaluate("r1",
                  "const kept = []; let last = Date.now(), total = 0;"
                  "setInterval(() => { const now = Date.now();"
@@ -1124,6 +1225,122 @@ TEST_F(ServicePages, ARunawayPageEndsAsACrashedAccountAndTheOthersGoOn) {
   EXPECT_TRUE(run_until(all_ready, std::chrono::seconds(20)));
 
   for (const char* id : {"r1", "r2", "r3"}) host->hosts->destroy(AccountId(id));
+}
+
+// CPU time that this process's web processes have used, in seconds.
+double web_process_cpu_seconds() {
+  double ticks = 0;
+  for (int pid : vardeko_platform::child_web_processes()) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const auto end_of_name = stat.rfind(')');
+    if (end_of_name == std::string::npos) continue;
+    // After the name: state (field 3) … utime (14), stime (15).
+    std::istringstream fields(stat.substr(end_of_name + 2));
+    std::string field;
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+      if (n >= 14) ticks += std::stod(field);
+    }
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A page stuck in a script loop never takes a reload. The core's reload (the
+// user's, or the health watch's) ends its process, with no crash of the
+// account's, and loads the page in a new one: the account is ready again and
+// nothing is left spinning.
+TEST_F(ServicePages, AReloadRecoversAPageStuckInALoop) {
+  fakes::LogCapture log;
+  Json account = {{"id", "b1"}, {"recipe", "custom"}, {"name", "B1"}, {"url", service.url("/busy")},
+                  {"profile", "18181818-0000-4000-8000-000000000018"}, {"createdAt", 1}};
+  auto saved = vardeko_core::app::read_persisted(Json(
+      {{"version", 1},
+       {"accounts", {{"accounts", Json::array({account})}, {"purgeQueue", Json::array()}}}}));
+  ASSERT_TRUE(saved) << saved.error();
+  RunningActor running(*host, std::move(*saved));
+  actor::Actor& actor = *running.actor;
+  actor.inbox().send(vardeko_core::app::command::Boot{});
+  namespace sessions = vardeko_core::sessions;
+  auto phase = [&] {
+    auto phases = actor.snapshot().sessions.phases;
+    auto it = phases.find(AccountId("b1"));
+    return it == phases.end() ? sessions::Phase::Sleeping : it->second;
+  };
+  ASSERT_TRUE(run_until([&] { return phase() == sessions::Phase::Ready; }));
+  const std::string label = *host->hosts->webview(AccountId("b1"));
+  host->evaluate("b1", "setTimeout(function () { for (;;) {} }, 0);");
+  run_for(std::chrono::milliseconds(300));
+
+  ASSERT_TRUE(running.request(sessions::Cmd{sessions::cmd::Reload{AccountId("b1")}}));
+  EXPECT_EQ(phase(), sessions::Phase::Loading);
+  // Crashed on the way would not pass for ready: a crashed account stays so
+  // until it is reloaded.
+  ASSERT_TRUE(run_until([&] { return phase() == sessions::Phase::Ready; }, std::chrono::seconds(40)))
+      << static_cast<int>(phase());
+  EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), 1u);
+  // A loop alone would use a whole core.
+  run_for(std::chrono::milliseconds(500));
+  const double before = web_process_cpu_seconds();
+  run_for(std::chrono::seconds(2));
+  EXPECT_LT(web_process_cpu_seconds() - before, 0.5);
+
+  // A reload of the page, now answering, ends nothing.
+  ASSERT_TRUE(running.request(sessions::Cmd{sessions::cmd::Reload{AccountId("b1")}}));
+  ASSERT_TRUE(run_until([&] { return phase() == sessions::Phase::Ready; }));
+  run_for(std::chrono::seconds(6));
+  EXPECT_EQ(log.count("web process not responding"), 1u);
+  EXPECT_EQ(phase(), sessions::Phase::Ready);
+  host->hosts->destroy(AccountId("b1"));
+}
+
+// A page that allocates fast is ended by the host's own watch within about a
+// second of passing its process's limit (lowered here), long before WebKit's
+// 30-second check, and the view reports the end as a crash.
+TEST_F(ServicePages, AFastAllocatorIsEndedNearTheLimit) {
+  struct Limit {
+    Limit() { vardeko_platform::set_web_process_memory_limit_for_testing(320); }
+    ~Limit() { vardeko_platform::set_web_process_memory_limit_for_testing(0); }
+  } limit;
+  struct Ended {
+    Ended() {
+      vardeko_platform::set_log_sink([this](vardeko_platform::LogLevel, std::string_view message,
+                                            const std::vector<vardeko_platform::LogField>& fields) {
+        if (message != "web process ended past its memory limit") return;
+        for (const auto& [name, value] : fields) {
+          if (name == "resident_mib") resident_mib.store(std::stoi(value));
+        }
+      });
+    }
+    ~Ended() { vardeko_platform::set_log_sink(nullptr); }
+    std::atomic<int> resident_mib{0};
+  } ended;
+  host->create(host->spec("m1", service.url("/alloc"), 19));
+  ASSERT_TRUE(host->wait_title("m1", "page /alloc"));
+
+  // About 200 MB a second, never more than 1.5 GiB in all should the limit
+  // fail.
+  const auto start = std::chrono::steady_clock::now();
+  host->evaluate("m1",
+                 "const kept = []; let last = Date.now(), total = 0;"
+                 "setInterval(() => { const now = Date.now();"
+                 "  let due = Math.min((now - last) * 200000, 64 << 20); last = now;"
+                 "  for (; due > 0 && total < 1536 << 20; due -= 1 << 20, total += 1 << 20) {"
+                 "    const block = new Uint8Array(1 << 20); block.fill(7); kept.push(block); } }, 10);");
+  auto crashed = [&] {
+    for (const auto& c : host->commands) {
+      const auto* s = std::get_if<vardeko_core::sessions::Cmd>(&c);
+      if (s && std::holds_alternative<vardeko_core::sessions::cmd::Terminated>(*s)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(run_until(crashed, std::chrono::seconds(25)));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GT(ended.resident_mib.load(), 320);
+  // A second of allocation past the limit, three on a loaded machine; with
+  // WebKit's check alone the page would reach its 1.5 GiB.
+  EXPECT_LT(ended.resident_mib.load(), 320 + 600);
+  EXPECT_LT(took, std::chrono::seconds(20));
+  host->hosts->destroy(AccountId("m1"));
 }
 
 // Writes a proxy's configuration, starts it and stops it at the end.
