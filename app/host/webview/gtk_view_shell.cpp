@@ -181,7 +181,8 @@ bool shown(GtkWidget* widget) {
   return (state & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) == 0;
 }
 
-gboolean on_user_input(GtkWidget* widget, GdkEvent*, gpointer) {
+// A press in the view lets its page ask for the print dialog once more.
+gboolean on_print_input(GtkWidget* widget, GdkEvent*, gpointer) {
   if (auto* watch = static_cast<PrintWatch*>(g_object_get_data(G_OBJECT(widget), kPrintWatch))) {
     watch->gate.user_acted();
   }
@@ -265,8 +266,8 @@ void watch_print(WebKitWebView* web_view, const std::string& label,
   g_object_set_data_full(G_OBJECT(web_view), kPrintWatch,
                          new PrintWatch{label, std::move(shortcuts), {}}, free_print_watch);
   g_signal_connect(web_view, "print", G_CALLBACK(on_print), nullptr);
-  g_signal_connect(web_view, "button-press-event", G_CALLBACK(on_user_input), nullptr);
-  g_signal_connect(web_view, "key-press-event", G_CALLBACK(on_user_input), nullptr);
+  g_signal_connect(web_view, "button-press-event", G_CALLBACK(on_print_input), nullptr);
+  g_signal_connect(web_view, "key-press-event", G_CALLBACK(on_print_input), nullptr);
 }
 
 // The size the page asked for is known only now, not when the view is made.
