@@ -21,3 +21,21 @@ wait_for() {
     waited=$((waited + 1))
   done
 }
+
+# Serves a page on a free loopback port: $1 is a JavaScript expression giving
+# the page's text, or a function of the path (without its leading "/") giving
+# it. Sets $page to the server's process and $port to its port.
+serve_page() {
+  local file="$XDG_RUNTIME_DIR/page.port"
+  rm -f "$file"
+  node -e "
+    const page = $1;
+    require('http').createServer((request, response) => {
+      response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
+      response.end(typeof page === 'function' ? page(request.url.slice(1)) : page);
+    }).listen(0, '127.0.0.1', function () { console.log(this.address().port); });" >"$file" &
+  page=$!
+  for _ in $(seq 50); do [ -s "$file" ] && break; sleep 0.1; done
+  port=$(cat "$file")
+  [ -n "$port" ] || fail "the page server did not start"
+}

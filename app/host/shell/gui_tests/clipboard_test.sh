@@ -14,7 +14,7 @@ pid=
 page=
 keeper=
 
-# fail, wait_for
+# fail, wait_for, serve_page
 . "$(dirname "$0")/app_helpers.sh"
 cleanup() {
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
@@ -26,19 +26,8 @@ trap cleanup EXIT
 millis() { echo $(($(date +%s%N) / 1000000)); }
 
 mkdir -p "$data"
-node -e '
-  const page = "<!doctype html><title>Nhà</title><body style=\"font-size:40px\">" +
-    "<p>xin chào, đây là một đoạn chữ để chép</p>";
-  const server = require("http").createServer((request, response) => {
-    response.writeHead(200, {"Content-Type": "text/html; charset=utf-8"});
-    response.end(page);
-  });
-  server.listen(0, "127.0.0.1", () => console.log(server.address().port));' \
-  >"$XDG_RUNTIME_DIR/page.port" &
-page=$!
-for _ in $(seq 50); do [ -s "$XDG_RUNTIME_DIR/page.port" ] && break; sleep 0.1; done
-port=$(cat "$XDG_RUNTIME_DIR/page.port")
-[ -n "$port" ] || fail "the page server did not start"
+serve_page '"<!doctype html><title>Nhà</title><body style=\"font-size:40px\">" +
+    "<p>xin chào, đây là một đoạn chữ để chép</p>"'
 
 "$manager" >"$XDG_RUNTIME_DIR/manager.log" 2>&1 &
 keeper=$!

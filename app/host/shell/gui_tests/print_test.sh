@@ -15,7 +15,7 @@ pid=
 page=
 xserver=
 
-# fail, wait_for
+# fail, wait_for, serve_page
 . "$(dirname "$0")/app_helpers.sh"
 cleanup() {
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
@@ -74,19 +74,8 @@ ended_in_time() {
 }
 
 mkdir -p "$data"
-node -e '
-  const page = (name) => "<!doctype html><title>" + name + "</title><body>trang " + name +
-    "<script>print(); setInterval(() => print(), 500);</script>";
-  const server = require("http").createServer((request, response) => {
-    response.writeHead(200, {"Content-Type": "text/html; charset=utf-8"});
-    response.end(page(request.url.slice(1)));
-  });
-  server.listen(0, "127.0.0.1", () => console.log(server.address().port));' \
-  >"$XDG_RUNTIME_DIR/page.port" &
-page=$!
-for _ in $(seq 50); do [ -s "$XDG_RUNTIME_DIR/page.port" ] && break; sleep 0.1; done
-port=$(cat "$XDG_RUNTIME_DIR/page.port")
-[ -n "$port" ] || fail "the page server did not start"
+serve_page '(name) => "<!doctype html><title>" + name + "</title><body>trang " + name +
+    "<script>print(); setInterval(() => print(), 500);</script>"'
 account() {
   echo "{\"id\":\"$1\",\"recipe\":\"custom\",\"name\":\"$1\",\"url\":\"http://127.0.0.1:$port/$1\",
     \"profile\":\"$2\",\"createdAt\":1000}"

@@ -19,7 +19,7 @@ pid=
 services=
 xserver=
 
-# fail, wait_for
+# fail, wait_for, serve_page
 . "$(dirname "$0")/app_helpers.sh"
 page=
 cleanup() {
@@ -80,20 +80,9 @@ stop_with TERM 3500
 
 # 2. A page that posts two notifications, a second apart, to the server that
 # never answers: its messages and the page's later reports are still handled.
-node -e '
-  const page = "<!doctype html><title>Nhà</title><script>" +
+serve_page '"<!doctype html><title>Nhà</title><script>" +
     "new Notification(\"Lan\", {body: \"xin chào\"});" +
-    "setTimeout(() => new Notification(\"Lan\", {body: \"tạm biệt\"}), 1000);</script>";
-  const server = require("http").createServer((request, response) => {
-    response.writeHead(200, {"Content-Type": "text/html; charset=utf-8"});
-    response.end(page);
-  });
-  server.listen(0, "127.0.0.1", () => console.log(server.address().port));' \
-  >"$XDG_RUNTIME_DIR/page.port" &
-page=$!
-for _ in $(seq 50); do [ -s "$XDG_RUNTIME_DIR/page.port" ] && break; sleep 0.1; done
-port=$(cat "$XDG_RUNTIME_DIR/page.port")
-[ -n "$port" ] || fail "the page server did not start"
+    "setTimeout(() => new Notification(\"Lan\", {body: \"tạm biệt\"}), 1000);</script>"'
 notifying="{\"id\":\"b1\",\"recipe\":\"custom\",\"name\":\"Nhà\",\"url\":\"http://127.0.0.1:$port/\",
   \"profile\":\"7a1c2d3e-4b5a-4978-8695-a4b3c2d1e0f9\",\"createdAt\":1000}"
 printf '%s' "{\"version\": 1, \"accounts\": {\"accounts\": [$notifying], \"purgeQueue\": []},
