@@ -13,23 +13,13 @@ out=
 pid=
 site=
 
-# fail, wait_for
+# fail, wait_for; cleanup, start_site, asked, wait_asked
 . "$here/../../shell/gui_tests/app_helpers.sh"
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  [ -n "$site" ] && kill "$site" 2>/dev/null
-  true
-}
+. "$here/site_helpers.sh"
 trap cleanup EXIT
 
-asked() { grep -cxF -- "$1" "$site_dir/requests" || true; }
-
-mkdir -p "$data" "$site_dir"
-/usr/bin/python3 "$here/fixture_site.py" "$site_dir" &
-site=$!
-for _ in $(seq 50); do [ -s "$site_dir/port" ] && break; sleep 0.1; done
-[ -s "$site_dir/port" ] || fail "the fixture site did not start"
-port=$(cat "$site_dir/port")
+mkdir -p "$data"
+start_site
 
 account="{\"id\":\"a1\",\"recipe\":\"custom\",\"name\":\"Lan\",\"url\":\"http://127.0.0.1:$port/cached/\",
   \"profile\":\"0b7e4c1a-2d3f-4a5b-8c6d-7e8f9a0b1c2d\",\"createdAt\":1000}"
@@ -42,12 +32,7 @@ for run in 1 2; do
   "$exe" >"$out" 2>&1 &
   pid=$!
   wait_for "front end loaded" 40
-  waited=0
-  until [ "$(asked /cached/ran)" -gt "$ran_before" ]; do
-    [ "$waited" -lt 300 ] || fail "start $run: the account's page did not run its script"
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  wait_asked /cached/ran $((ran_before + 1))
   # The network process writes the cache entry on its own time.
   sleep 2
   kill -TERM "$pid"

@@ -20,25 +20,11 @@ out=
 pid=
 site=
 
-# fail, wait_for
+# fail, wait_for; cleanup, start_site, asked, wait_asked
 . "$here/../../shell/gui_tests/app_helpers.sh"
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  [ -n "$site" ] && kill "$site" 2>/dev/null
-  true
-}
+. "$here/site_helpers.sh"
 trap cleanup EXIT
 
-asked() { grep -cxF -- "$1" "$site_dir/requests" || true; }
-wait_asked() {
-  local path=$1 count=$2 waited=0
-  until [ "$(asked "$path")" -ge "$count" ]; do
-    kill -0 "$pid" 2>/dev/null || fail "the application ended while waiting for $path"
-    [ "$waited" -lt 400 ] || fail "the page did not ask for $path"
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-}
 # The notifications the server got, as "id<TAB>summary<TAB>body" lines.
 notifications() {
   [ -f "$shown" ] || return 0
@@ -68,12 +54,8 @@ write_state() {
     >"$data/state.json"
 }
 
-mkdir -p "$data" "$site_dir"
-/usr/bin/python3 "$here/fixture_site.py" "$site_dir" &
-site=$!
-for _ in $(seq 50); do [ -s "$site_dir/port" ] && break; sleep 0.1; done
-[ -s "$site_dir/port" ] || fail "the fixture site did not start"
-port=$(cat "$site_dir/port")
+mkdir -p "$data"
+start_site
 
 # 1. Lan not muted.
 write_state ""
