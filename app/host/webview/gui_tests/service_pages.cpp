@@ -460,10 +460,31 @@ struct RunningActor {
     return *done;
   }
 
+  // Makes a custom account of that name in the core for the spec's view.
+  std::expected<void, AppError> create(const WebviewSpec& spec, std::string name) {
+    return request(vardeko_core::accounts::Cmd{vardeko_core::accounts::cmd::Create{
+        {spec.account, spec.profile, "custom", std::move(name), spec.url}}});
+  }
+
   fakes::FakeDesktop fake;
   desktop::ThreadRuntime runtime;
   desktop::App app;
   std::optional<actor::Actor> actor;
+};
+
+// While it lives, page messages go to the real command table of the running
+// actor: the whole road through the permission check into the core.
+struct CommandTable {
+  CommandTable(Harness& host, actor::Actor& actor) : host(host), table(host.authority) {
+    table.set_actor(actor);
+    host.commands_table = &table;
+  }
+  ~CommandTable() { host.commands_table = nullptr; }
+  CommandTable(const CommandTable&) = delete;
+  CommandTable& operator=(const CommandTable&) = delete;
+
+  Harness& host;
+  ipc::Ipc table;
 };
 
 // ---- Tests ---------------------------------------------------------------
@@ -522,13 +543,10 @@ TEST_F(ServicePages, TheActorCountsTheTitleAndTakesThePageMessages) {
   host->authority = context->permissions;
   RunningActor running(*host);
   actor::Actor& actor = *running.actor;
-  ipc::Ipc table(host->authority);
-  table.set_actor(actor);
-  host->commands_table = &table;
+  CommandTable table(*host, actor);
 
   auto spec = host->spec("0123456789abcdef0123456789abcdef", service.url("/chat"), 13);
-  auto made = running.request(vardeko_core::accounts::Cmd{vardeko_core::accounts::cmd::Create{
-      {spec.account, spec.profile, "custom", "Chat", spec.url}}});
+  auto made = running.create(spec, "Chat");
   ASSERT_TRUE(made) << made.error().text();
   ASSERT_TRUE(host->hosts->create(spec, actor.inbox()));
 
@@ -542,7 +560,6 @@ TEST_F(ServicePages, TheActorCountsTheTitleAndTakesThePageMessages) {
   EXPECT_TRUE(run_until([&] { return log.count("Bridge::Page") >= 3; })) << log.count("Bridge::Page");
   EXPECT_EQ(log.count("page_message from a non-account webview ignored"), 0u);
 
-  host->commands_table = nullptr;
   host->hosts->destroy(spec.account);
 }
 
@@ -900,12 +917,9 @@ TEST_F(ServicePages, ANotificationFloodLeavesTheHostLight) {
   host->authority = context->permissions;
   RunningActor running(*host);
   actor::Actor& actor = *running.actor;
-  ipc::Ipc table(host->authority);
-  table.set_actor(actor);
-  host->commands_table = &table;
+  CommandTable table(*host, actor);
   auto spec = host->spec("0123456789abcdef0123456789abcd02", service.url("/start"), 19);
-  auto made = running.request(vardeko_core::accounts::Cmd{vardeko_core::accounts::cmd::Create{
-      {spec.account, spec.profile, "custom", "Flood", spec.url}}});
+  auto made = running.create(spec, "Flood");
   ASSERT_TRUE(made) << made.error().text();
   ASSERT_TRUE(host->hosts->create(spec, actor.inbox()));
   const std::string id = spec.account.str();
@@ -949,7 +963,6 @@ TEST_F(ServicePages, ANotificationFloodLeavesTheHostLight) {
   EXPECT_LT(grown, 16.0);
   EXPECT_LT(pulse.worst, 1'000'000);
 
-  host->commands_table = nullptr;
   host->hosts->destroy(spec.account);
 }
 
@@ -987,8 +1000,7 @@ TEST_F(ServicePages, ThePageKeepsItsScriptsInANewProcessAndANewView) {
 TEST_F(ServicePages, CtrlRInADetachedWindowReloadsThatAccount) {
   RunningActor running(*host);
   auto spec = host->spec("0123456789abcdef0123456789abcd01", service.url("/detached"), 15);
-  auto made = running.request(vardeko_core::accounts::Cmd{vardeko_core::accounts::cmd::Create{
-      {spec.account, spec.profile, "custom", "Tach", spec.url}}});
+  auto made = running.create(spec, "Tach");
   ASSERT_TRUE(made) << made.error().text();
   auto detached =
       running.request(vardeko_core::sessions::Cmd{vardeko_core::sessions::cmd::Detach{spec.account}});
