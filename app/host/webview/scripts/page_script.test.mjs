@@ -323,13 +323,17 @@ test('service worker notifications go out without a key', async () => {
   ]);
 });
 
-test('the notification permission is a status the page can listen on; other queries go to the browser', async () => {
+test('the notification permission is a status to listen on; others go to the browser', async () => {
   const top = frame();
   top.run();
   const status = await top.evaluate(`navigator.permissions.query({ name: 'notifications' })`);
   assert.ok(status instanceof EventTarget);
-  assert.deepEqual([status.name, status.state, status.onchange], ['notifications', 'granted', null]);
-  assert.throws(() => top.evaluate(`(function (s) { 'use strict'; s.state = 'denied'; })`)(status), TypeError);
+  assert.deepEqual(
+    [status.name, status.state, status.onchange],
+    ['notifications', 'granted', null],
+  );
+  const assign = top.evaluate(`(function (s) { 'use strict'; s.state = 'denied'; })`);
+  assert.throws(() => assign(status), { name: 'TypeError' });
   assert.equal(status.state, 'granted');
 
   const calls = [];
@@ -358,7 +362,9 @@ test('the notification permission is a status the page can listen on; other quer
   const camera = await top.evaluate(`navigator.permissions.query({ name: 'camera' })`);
   assert.deepEqual(camera, { state: 'prompt', name: 'camera', from: 'browser' });
   // A descriptor that throws rejects the query, as the engine's does; it does not throw.
-  const thrown = top.evaluate(`navigator.permissions.query({ get name() { throw new RangeError('x'); } })`);
+  const thrown = top.evaluate(
+    `navigator.permissions.query({ get name() { throw new RangeError('x'); } })`,
+  );
   await assert.rejects(thrown, { name: 'RangeError' });
 });
 
