@@ -97,6 +97,11 @@ for (const colorScheme of ["light", "dark"]) {
     await page.evaluate(() => (window.__hold.setProxy = true));
     await page.getByLabel("Cổng").fill("8080");
     await button("Lưu proxy").click();
+    // Another tab and back while the host answers: the tab shows the port sent, still on its way.
+    await page.getByRole("tab", { name: "Quyền" }).click();
+    await page.getByRole("tab", { name: "Mạng" }).click();
+    assert.equal(await page.getByLabel("Cổng").inputValue(), "8080");
+    assert.equal(await button("Kiểm tra").isEnabled(), false);
     await page.getByLabel("Máy chủ").fill("proxy.example");
     await page.getByLabel("Mật khẩu").fill("mới");
     assert.equal(await button("Lưu proxy").isEnabled(), false);

@@ -198,12 +198,69 @@
     };
   }
 
+  // ---- Permission status ---------------------------------------------------
+
+  // What navigator.permissions.query answers for notifications must behave as
+  // the engine's own status: web clients listen for "change" on it. The state
+  // is the one Notification.permission reads, which never changes here, so no
+  // change comes from this script; a page may still dispatch one itself. All
+  // that the answer is made of is taken now, before the page's scripts could
+  // replace it.
+  var defineProperty = Object.defineProperty;
+  var setPrototypeOf = Object.setPrototypeOf;
+  var apply = Reflect.apply;
+  var PagePromise = Promise;
+  var addListener = Base.prototype.addEventListener;
+  var statusPrototype =
+    typeof window.PermissionStatus === 'function' &&
+    window.PermissionStatus.prototype instanceof Base
+      ? window.PermissionStatus.prototype
+      : null;
+
+  function notificationStatus() {
+    var status = new Base();
+    // A real EventTarget, so that its listener methods work; on the page's
+    // PermissionStatus prototype where there is one, with its own fields over
+    // the prototype's, which read only the engine's own statuses.
+    if (statusPrototype) setPrototypeOf(status, statusPrototype);
+    var handler = null;
+    defineProperty(status, 'state', { value: Notification.permission, enumerable: true });
+    defineProperty(status, 'name', { value: 'notifications', enumerable: true });
+    defineProperty(status, 'onchange', {
+      get: function () {
+        return handler;
+      },
+      set: function (value) {
+        handler = typeof value === 'function' ? value : null;
+      },
+      enumerable: true,
+    });
+    apply(addListener, status, [
+      'change',
+      function (event) {
+        if (handler) apply(handler, status, [event]);
+      },
+    ]);
+    return status;
+  }
+
   var permissions = window.navigator && window.navigator.permissions;
   if (permissions && typeof permissions.query === 'function') {
     var query = permissions.query.bind(permissions);
     permissions.query = function (descriptor) {
-      if (descriptor && descriptor.name === 'notifications') {
-        return Promise.resolve({ state: 'granted', name: 'notifications', onchange: null });
+      var name;
+      try {
+        name = descriptor ? descriptor.name : undefined;
+      } catch (e) {
+        return new PagePromise(function (resolve, reject) {
+          reject(e);
+        });
+      }
+      if (name === 'notifications') {
+        var status = notificationStatus();
+        return new PagePromise(function (resolve) {
+          resolve(status);
+        });
       }
       return query(descriptor);
     };

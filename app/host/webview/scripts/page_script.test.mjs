@@ -323,13 +323,72 @@ test('service worker notifications go out without a key', async () => {
   ]);
 });
 
-test('the notification permission reads granted; other queries go to the browser', async () => {
+test('the notification permission is a status to listen on; others go to the browser', async () => {
   const top = frame();
   top.run();
-  const mine = await top.evaluate(`navigator.permissions.query({ name: 'notifications' })`);
-  assert.deepEqual({ ...mine }, { state: 'granted', name: 'notifications', onchange: null });
+  const status = await top.evaluate(`navigator.permissions.query({ name: 'notifications' })`);
+  assert.ok(status instanceof EventTarget);
+  assert.deepEqual(
+    [status.name, status.state, status.onchange],
+    ['notifications', 'granted', null],
+  );
+  const assign = top.evaluate(`(function (s) { 'use strict'; s.state = 'denied'; })`);
+  assert.throws(() => assign(status), { name: 'TypeError' });
+  assert.equal(status.state, 'granted');
+
+  const calls = [];
+  const listener = (event) => calls.push(['listener', event.type]);
+  status.addEventListener('change', listener);
+  status.onchange = function (event) {
+    calls.push(['onchange', event.type, this === status]);
+  };
+  // Asking again grants again: nothing changed, so nothing fires.
+  assert.equal(await top.evaluate('Notification.requestPermission()'), 'granted');
+  assert.deepEqual(calls, []);
+  // The page may fire one itself, as on the engine's own status.
+  status.dispatchEvent(new Event('change'));
+  assert.deepEqual(calls, [['onchange', 'change', true], ['listener', 'change']]);
+  status.removeEventListener('change', listener);
+  status.onchange = 'not a function';
+  assert.equal(status.onchange, null);
+  status.dispatchEvent(new Event('change'));
+  assert.equal(calls.length, 2);
+
+  // Each query has a status of its own.
+  const again = await top.evaluate(`navigator.permissions.query({ name: 'notifications' })`);
+  assert.notEqual(again, status);
+  assert.equal(again.onchange, null);
+
   const camera = await top.evaluate(`navigator.permissions.query({ name: 'camera' })`);
   assert.deepEqual(camera, { state: 'prompt', name: 'camera', from: 'browser' });
+  // A descriptor that throws rejects the query, as the engine's does; it does not throw.
+  const thrown = top.evaluate(
+    `navigator.permissions.query({ get name() { throw new RangeError('x'); } })`,
+  );
+  await assert.rejects(thrown, { name: 'RangeError' });
+});
+
+test('the permission status holds up after the page replaces what it is made of', async () => {
+  const top = frame();
+  // The engine's own status type, which the answer passes for.
+  class PermissionStatus extends EventTarget {}
+  top.w.PermissionStatus = PermissionStatus;
+  top.run();
+  top.evaluate(`
+    EventTarget = function () { throw new Error('replaced'); };
+    PermissionStatus = EventTarget;
+    Promise = EventTarget;
+    Object.defineProperty = Object.setPrototypeOf = EventTarget;
+    Function.prototype.call = Function.prototype.apply = EventTarget;
+  `);
+  const status = await top.evaluate(`navigator.permissions.query({ name: 'notifications' })`);
+  assert.ok(status instanceof PermissionStatus);
+  assert.deepEqual([status.name, status.state], ['notifications', 'granted']);
+  let seen = 0;
+  status.onchange = () => (seen += 1);
+  status.addEventListener('change', () => (seen += 1));
+  status.dispatchEvent(new Event('change'));
+  assert.equal(seen, 2);
 });
 
 test('a missing or failing bridge loses the message quietly', async () => {

@@ -34,8 +34,12 @@ const change = (id: string, fields: Partial<AccountView>) =>
     })),
   );
 
+/** Opens the dialog of an account, as the account list does; set by the rendered Owner. */
+let openDialog: (id: string) => void;
+
 function Owner({ id }: { id: string }) {
   const [open, setOpen] = useState<string | null>(id);
+  openDialog = (next) => act(() => setOpen(next));
   return (
     <AccountSettingsDialog
       id={open}
@@ -170,6 +174,33 @@ describe("AccountSettingsDialog", () => {
     expect(closed).toHaveBeenCalledTimes(1);
   });
 
+  it.each<[string, string]>([
+    ["another account", "b"],
+    ["the same account opened again", "a"],
+  ])("a save answered after its dialog closed leaves the dialog opened since alone (%s)", async (_, next) => {
+    const answer = holdAnswers("updateAccount", "invalid_name");
+    renderUi(<Owner id="a" />);
+    type("Tên tài khoản", "Zalo Nhà");
+    await save();
+    fireEvent.click(screen.getByRole("button", { name: "Hủy" }));
+    expect(closed).toHaveBeenCalledTimes(1);
+    openDialog(next);
+    type("Nhóm", "Mới");
+    change("a", { name: "Zalo Nhà" });
+    await answer(true);
+    expect(closed).toHaveBeenCalledTimes(1);
+    expect(field("Nhóm").value).toBe("Mới");
+    expect((screen.getByRole("button", { name: "Lưu" }) as HTMLButtonElement).disabled).toBe(false);
+
+    await save();
+    await answer(true);
+    expect(sent()).toEqual([
+      { type: "updateAccount", id: "a", patch: { name: "Zalo Nhà" } },
+      { type: "updateAccount", id: next, patch: { group: "Mới" } },
+    ]);
+    expect(closed).toHaveBeenCalledTimes(2);
+  });
+
   it("zoom reset is disabled at 100 and sets 100 otherwise", () => {
     renderUi(<Owner id="a" />);
     const reset = screen.getByRole("button", { name: "Đặt lại 100%" }) as HTMLButtonElement;
@@ -256,6 +287,73 @@ describe("network tab", () => {
     expect(sent()).toEqual([
       { type: "setProxy", id: "a", proxy: { kind: "http", host: "10.0.0.2", port: 8080, username: "u" } },
     ]);
+  });
+
+  it.each<[string, boolean]>([
+    ["accepted", true],
+    ["refused", false],
+  ])("a proxy save outlives the tab being hidden while the host answers (%s)", async (_, accepted) => {
+    const answer = holdAnswers("setProxy", "invalid_proxy");
+    renderUi(<Owner id="a" />);
+    tab("Mạng");
+    type("Cổng", "8080");
+    type("Mật khẩu", "mới");
+    fireEvent.click(button("Lưu proxy"));
+    await settle();
+    type("Máy chủ", "proxy.example");
+    tab("Quyền");
+    tab("Mạng");
+    // What was sent, still on its way: neither saved again nor tested.
+    const shown = () => [field("Máy chủ").value, field("Cổng").value, field("Mật khẩu").value];
+    expect(shown()).toEqual(["10.0.0.2", "8080", "mới"]);
+    expect([button("Lưu proxy").disabled, button("Kiểm tra").disabled]).toEqual([true, true]);
+
+    await answer(accepted);
+    expect(shown()).toEqual(["10.0.0.2", "8080", accepted ? "" : "mới"]);
+    expect([button("Lưu proxy").disabled, button("Kiểm tra").disabled]).toEqual([accepted, !accepted]);
+
+    // A further save builds on the port sent, never the one the dialog opened with.
+    type("Máy chủ", "proxy.example");
+    fireEvent.click(button("Lưu proxy"));
+    await answer(true);
+    const proxy = { kind: "http", host: "10.0.0.2", port: 8080, username: "u", password: "mới" };
+    const { password: _kept, ...without } = proxy;
+    expect(sent()).toEqual([
+      { type: "setProxy", id: "a", proxy },
+      { type: "setProxy", id: "a", proxy: { ...(accepted ? without : proxy), host: "proxy.example" } },
+    ]);
+    // Shown again, the tab holds what was saved last, whatever the store still says.
+    tab("Chung");
+    tab("Mạng");
+    expect(shown()).toEqual(["proxy.example", "8080", ""]);
+    expect(button("Kiểm tra").disabled).toBe(false);
+  });
+
+  it("a proxy the host comes to hold shows in fields left as they were, not over edits", async () => {
+    const answer = holdAnswers("setProxy", "invalid_proxy");
+    renderUi(<Owner id="a" />);
+    tab("Mạng");
+    type("Cổng", "8080");
+    fireEvent.click(button("Lưu proxy"));
+    await settle();
+    // Closed before the answer, and opened again from the proxy the store still holds.
+    fireEvent.click(screen.getByRole("button", { name: "Hủy" }));
+    openDialog("a");
+    tab("Mạng");
+    expect(field("Cổng").value).toBe("3128");
+    // The host stores the proxy sent, then answers the closed dialog.
+    const stored = { kind: "http", host: "10.0.0.2", port: 8080, username: "u", hasPassword: true } as const;
+    change("a", { proxy: stored });
+    await answer(true);
+    expect(field("Cổng").value).toBe("8080");
+    expect([button("Lưu proxy").disabled, button("Kiểm tra").disabled]).toEqual([true, false]);
+
+    // Edits are the user's: a later change of the stored proxy leaves them, and Test waits.
+    type("Máy chủ", "proxy.example");
+    change("a", { proxy: { ...stored, port: 9090 } });
+    expect([field("Máy chủ").value, field("Cổng").value]).toEqual(["proxy.example", "8080"]);
+    expect([button("Lưu proxy").disabled, button("Kiểm tra").disabled]).toEqual([false, true]);
+    expect(screen.getByRole("dialog")).toBeTruthy();
   });
 
   it("shows the probe, and Test waits while one runs", () => {

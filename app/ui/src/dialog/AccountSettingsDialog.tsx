@@ -11,6 +11,8 @@ import { AdvancedTab } from "./AdvancedTab";
 import { GeneralTab } from "./GeneralTab";
 import { MediaTab } from "./MediaTab";
 import { NetworkTab } from "./NetworkTab";
+import { useProxyForm } from "./useProxyForm";
+import { useStillOpen } from "./useStillOpen";
 
 const TABS = ["general", "network", "media", "advanced"] as const;
 type Tab = (typeof TABS)[number];
@@ -26,11 +28,18 @@ function AccountForm({ account, onClose }: { account: AccountView; onClose(): vo
   const [edits, setEdits] = useState(saved);
   const [tab, setTab] = useState<Tab>("general");
   const [saving, setSaving] = useState(false);
+  const stillOpen = useStillOpen();
+  const proxy = useProxyForm(account, stillOpen);
   const busy = useRef(false);
   // The edits on screen when the host answers, which may be newer than the ones sent.
   const latest = useRef(edits);
   latest.current = edits;
   const change = (patch: Partial<AccountEdits>) => setEdits((e) => ({ ...e, ...patch }));
+  const select = (name: Tab) => {
+    // The network tab is built anew each time it is shown; a proxy save on its way stays.
+    if (name === "network" && tab !== "network") proxy.show();
+    setTab(name);
+  };
 
   const save = async (e: FormEvent) => {
     e.preventDefault();
@@ -44,6 +53,8 @@ function AccountForm({ account, onClose }: { account: AccountView; onClose(): vo
     setSaving(true);
     const accepted = await sendCommand({ type: "updateAccount", id: account.id, patch });
     busy.current = false;
+    // Closed meanwhile: the answer is for a form that is gone, not for a dialog opened since.
+    if (!stillOpen()) return;
     setSaving(false);
     if (!accepted) return;
     // Edits typed while the host was answering were not sent: the dialog stays open with them.
@@ -65,7 +76,7 @@ function AccountForm({ account, onClose }: { account: AccountView; onClose(): vo
             id={"account-tab-" + name}
             aria-selected={tab === name}
             aria-controls="account-tab-panel"
-            onClick={() => setTab(name)}
+            onClick={() => select(name)}
             className={cn(
               "-mb-px border-b-2 px-3 py-2 text-sm font-medium outline-none transition-colors focus-visible:ring-[3px] focus-visible:ring-ring/50",
               tab === name
@@ -84,7 +95,7 @@ function AccountForm({ account, onClose }: { account: AccountView; onClose(): vo
         className="max-h-[55vh] min-h-64 overflow-y-auto px-0.5 py-1"
       >
         {tab === "general" && <GeneralTab edits={edits} onChange={change} />}
-        {tab === "network" && <NetworkTab account={account} />}
+        {tab === "network" && <NetworkTab account={account} proxy={proxy} />}
         {tab === "media" && <MediaTab value={edits.media} onChange={(media) => change({ media })} />}
         {tab === "advanced" && <AdvancedTab edits={edits} onChange={change} />}
       </div>

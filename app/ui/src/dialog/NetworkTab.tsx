@@ -1,5 +1,5 @@
 import { LoaderCircleIcon } from "lucide-react";
-import { useId, useState } from "react";
+import { useId } from "react";
 import { Button } from "@/components/ui/button";
 import { FormField } from "@/components/ui/form-field";
 import { Input } from "@/components/ui/input";
@@ -11,45 +11,31 @@ import { sendCommand } from "@/state/actions";
 import { useViewStore } from "@/state/viewStore";
 import { trimBlanks } from "./accountEdits";
 import { ProbeStatus } from "./ProbeStatus";
-import {
-  portDigits,
-  proxyChanged,
-  proxyEditsOf,
-  proxyInputOf,
-  proxySaved,
-  type ProxyEdits,
-} from "./proxyEdits";
+import { portDigits, proxyChanged, type ProxyEdits } from "./proxyEdits";
+import type { ProxyFormControls } from "./useProxyForm";
 
 const texts = t.accountSettings.proxy;
 
+export interface NetworkTabProps {
+  account: AccountView;
+  /** The tab's fields and save, which the dialog keeps while the tab is hidden. */
+  proxy: ProxyFormControls;
+}
+
 /** The account's proxy, saved on its own; its fields still submit the dialog's form on Enter. */
-export function NetworkTab({ account }: { account: AccountView }) {
+export function NetworkTab({ account, proxy }: NetworkTabProps) {
   const ids = useId();
   const probe = useViewStore((s) =>
     Object.hasOwn(s.network.probes, account.id) ? s.network.probes[account.id] : undefined,
   );
-  // The fields, and the proxy they started from or last saved: Test probes only the saved one.
-  const [form, setForm] = useState(() => {
-    const edits = proxyEditsOf(account);
-    return { edits, saved: edits };
-  });
+  const { form, edit } = proxy;
   const { edits } = form;
-  const [saving, setSaving] = useState(false);
-  const edit = (patch: Partial<ProxyEdits>) =>
-    setForm((f) => ({ ...f, edits: { ...f.edits, ...patch } }));
+  const saving = form.sent !== null;
+  // Test probes only the saved proxy.
   const changed = proxyChanged(edits, form.saved);
   const hasPassword = account.proxy?.hasPassword === true;
   const incomplete = edits.kind !== "none" && (trimBlanks(edits.host) === "" || edits.port === "");
   const canTest = account.proxy !== null && !changed && probe?.state !== "testing";
-
-  const save = async () => {
-    const sent = edits;
-    setSaving(true);
-    const accepted = await sendCommand({ type: "setProxy", id: account.id, proxy: proxyInputOf(sent) });
-    setSaving(false);
-    // Only what was sent is saved: fields edited while the host answered stay changed.
-    if (accepted) setForm((f) => proxySaved(f.edits, sent));
-  };
 
   return (
     <div className="flex flex-col gap-4">
@@ -122,7 +108,7 @@ export function NetworkTab({ account }: { account: AccountView }) {
       )}
       <p className="text-xs text-muted-foreground">{texts.hint}</p>
       <div className="flex flex-wrap items-center gap-3">
-        <Button disabled={!changed || saving || incomplete} onClick={() => void save()}>
+        <Button disabled={!changed || saving || incomplete} onClick={() => void proxy.save()}>
           {saving && <LoaderCircleIcon aria-hidden className="animate-spin" />}
           {texts.save}
         </Button>

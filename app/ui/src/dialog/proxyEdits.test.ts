@@ -6,6 +6,7 @@ import {
   proxyEditsOf,
   proxyInputOf,
   proxySaved,
+  proxyStored,
   type ProxyEdits,
 } from "./proxyEdits";
 
@@ -78,5 +79,17 @@ describe("proxySaved", () => {
     ["the port", { port: "3129" }, {}, true],
   ])("a change is what would be saved differently: %s", (_, change, saved, changed) => {
     expect(proxyChanged({ ...base, ...change }, { ...base, ...saved })).toBe(changed);
+  });
+});
+
+describe("proxyStored", () => {
+  const stored = { ...base, port: "8080" };
+  it.each<[string, Partial<ProxyEdits>, ProxyEdits | null, Partial<ProxyEdits>]>([
+    ["fields as they were show the stored proxy", {}, null, { port: "8080" }],
+    ["edited fields stay", { host: "h" }, null, { host: "h" }],
+    ["a save on its way keeps what it sent on show", { port: "9" }, { ...base, port: "9" }, { port: "9" }],
+  ])("%s", (_, edited, sent, shown) => {
+    const form = proxyStored({ edits: { ...base, ...edited }, saved: base, sent, stored: base }, stored);
+    expect(form).toEqual({ edits: { ...base, ...shown }, saved: stored, sent, stored });
   });
 });

@@ -78,6 +78,43 @@ export function proxySaved(
   };
 }
 
+/**
+ * The network tab's state. The dialog holds it, not the tab, so that a save outlives the tab being
+ * hidden and shown again while the host answers.
+ */
+export interface ProxyForm {
+  /** The fields. */
+  edits: ProxyEdits;
+  /** The proxy the host holds as far as the dialog knows: Test probes that one. */
+  saved: ProxyEdits;
+  /** What a save waiting for the host's answer sent, or null. */
+  sent: ProxyEdits | null;
+  /** The account's proxy as the store held it when the form last looked. */
+  stored: ProxyEdits;
+}
+
+export function proxyFormOf(account: AccountView): ProxyForm {
+  const stored = proxyEditsOf(account);
+  return { edits: stored, saved: stored, sent: null, stored };
+}
+
+/**
+ * The form as the tab shows it again: unsaved edits are dropped, and a save on its way shows what
+ * it sent, not the proxy the host held before it.
+ */
+export function proxyShown(form: ProxyForm): ProxyForm {
+  return { ...form, edits: form.sent ?? form.saved };
+}
+
+/**
+ * The form once the store holds another proxy for the account: that one is saved, and fields
+ * that showed the proxy saved before show it, unless a save of the dialog's own is on its way.
+ */
+export function proxyStored(form: ProxyForm, stored: ProxyEdits): ProxyForm {
+  const follow = form.sent === null && !proxyChanged(form.edits, form.saved);
+  return { edits: follow ? stored : form.edits, saved: stored, sent: form.sent, stored };
+}
+
 /** What the port field keeps of typed text. */
 export function portDigits(text: string): string {
   return text.replace(/[^0-9]/g, "");
