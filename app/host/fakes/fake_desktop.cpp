@@ -167,6 +167,14 @@ void FakeDesktop::read_proxy_password(const AccountId& account, std::function<vo
 }
 void FakeDesktop::set(const std::string& key, const std::string& password,
                       std::function<void(desktop::Outcome)> done) {
+  if (hold_secret_writes) {
+    held_secret_writes.push_back([this, key, password, done = std::move(done)] {
+      hold_secret_writes = false;
+      set(key, password, done);
+      hold_secret_writes = true;
+    });
+    return;
+  }
   record("secret_set " + key);
   if (auto error = failure("secret_set")) return done(std::unexpected(*error));
   secrets[key] = password;
@@ -187,6 +195,14 @@ void FakeDesktop::get(const std::string& key, std::function<void(Read)> done) {
   done(std::optional<std::string>{found->second});
 }
 void FakeDesktop::remove(const std::string& key, std::function<void(desktop::Outcome)> done) {
+  if (hold_secret_writes) {
+    held_secret_writes.push_back([this, key, done = std::move(done)] {
+      hold_secret_writes = false;
+      remove(key, done);
+      hold_secret_writes = true;
+    });
+    return;
+  }
   record("secret_remove " + key);
   if (auto error = failure("secret_remove")) return done(std::unexpected(*error));
   secrets.erase(key);

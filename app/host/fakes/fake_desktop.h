@@ -129,6 +129,10 @@ class FakeDesktop final : public desktop::Windows,
   // that is slow or locked).
   bool hold_secret_reads = false;
   std::vector<std::function<void()>> held_secret_reads;
+  // While set, keychain writes wait here, in the order asked, until a test
+  // carries them out, in any order (a keychain whose answers come late).
+  bool hold_secret_writes = false;
+  std::vector<std::function<void()>> held_secret_writes;
   bool autostart_enabled = false;
   std::function<void(const std::string&, const Extras&)> notification_listener;
   std::function<void()> shortcut_handler;

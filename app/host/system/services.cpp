@@ -124,15 +124,41 @@ void Services::set_autostart(bool enabled) {
 
 void Services::store_secret(const AccountId& account, const std::optional<std::string>& password,
                             actor::Inbox inbox) {
+  std::uint64_t write = 0;
+  {
+    std::lock_guard lock(writes_->mutex);
+    write = ++writes_->last;
+    writes_->latest[account.str()] = write;
+  }
   // A failed store names the account: it must not go on claiming a password
-  // that the keychain does not hold. A failed delete changes no account.
-  auto written = [account, stored = password.has_value(), inbox](desktop::Outcome outcome) {
+  // that the keychain does not hold. Unless a later write of the account was
+  // asked for before this answer came: the account's password is then that
+  // write's, which answers for itself (a locked keychain answers the first
+  // of two saves with its time-out while the second waits behind it). A
+  // failed delete changes no account.
+  auto written = [account, write, writes = writes_, stored = password.has_value(),
+                  inbox](desktop::Outcome outcome) {
+    bool superseded = true;
+    {
+      std::lock_guard lock(writes->mutex);
+      auto latest = writes->latest.find(account.str());
+      if (latest != writes->latest.end() && latest->second == write) {
+        superseded = false;
+        writes->latest.erase(latest);
+      }
+    }
     if (outcome) return;
     // The keychain's own message stays in the log.
-    logging::log(Level::Error, kTarget, "keychain write failed",
-                 {{"account", account.str()}, {"error", outcome.error()}});
-    post_result(inbox, result::PersistFailed{AppError(ErrorCode::StorageFailed, "keychain"),
-                                             stored ? std::optional(account) : std::nullopt});
+    if (superseded)
+      logging::log(
+          Level::Error, kTarget, "keychain write failed",
+          {{"account", account.str()}, {"error", outcome.error()}, {"superseded", "true"}});
+    else
+      logging::log(Level::Error, kTarget, "keychain write failed",
+                   {{"account", account.str()}, {"error", outcome.error()}});
+    post_result(inbox, result::PersistFailed{
+                           AppError(ErrorCode::StorageFailed, "keychain"),
+                           stored && !superseded ? std::optional(account) : std::nullopt});
   };
   if (password)
     deps_.secrets->set(account.str(), *password, std::move(written));

@@ -6,6 +6,7 @@
 // and the log folder with its export. Outcomes the core must know go back
 // through the inbox as EffectResult; everything else is only logged.
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "app/host/desktop/clock.h"
 #include "app/host/desktop/main_thread.h"
@@ -81,6 +83,8 @@ class Services final : public desktop::SystemServices {
 
   void notify(const AccountId& account, const std::string& name, const std::string& title,
               const std::string& body, const std::optional<std::string>& tag) override;
+  // Writes are asked for one at a time, in the core's order (the actor's
+  // thread); their answers may come on any thread, late, in any order.
   void store_secret(const AccountId& account, const std::optional<std::string>& password,
                     actor::Inbox inbox) override;
   void probe_proxy(const AccountId& account, const vardeko_core::accounts::Proxy& proxy,
@@ -118,8 +122,18 @@ class Services final : public desktop::SystemServices {
     bool alive = true;
   };
 
+  // The latest keychain write asked for each account whose latest write
+  // is not answered yet, by number in the order asked; shared with the
+  // answers, which may come after the services are gone.
+  struct Writes {
+    std::mutex mutex;
+    std::uint64_t last = 0;
+    std::unordered_map<std::string, std::uint64_t> latest;  // by account id
+  };
+
   Deps deps_;
   std::shared_ptr<Life> life_ = std::make_shared<Life>();
+  std::shared_ptr<Writes> writes_ = std::make_shared<Writes>();
 };
 
 }  // namespace vardeko_lib::system

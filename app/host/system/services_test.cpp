@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "app/host/fakes/fake_desktop.h"
 #include "app/host/fakes/inbox_recorder.h"
 #include "app/host/fakes/log_capture.h"
@@ -201,6 +203,82 @@ TEST_F(ServicesTest, StoreSecretWritesOrDeletesAndReportsAFailedWrite) {
   EXPECT_EQ(results(), (std::vector<app::Command>{
                            effect_result(result::PersistFailed{keychain, AccountId("a1")}),
                            effect_result(result::PersistFailed{keychain})}));
+}
+
+// A locked keychain answers the first of two saves of an account's password
+// with its time-out while the second waits behind it; the second is then
+// stored. The failure no longer speaks for the account, whose password is
+// the second one: it is logged and shown, and the account keeps claiming
+// its password.
+TEST_F(ServicesTest, AFailedSaveAnsweredAfterTheNextSaveWasAskedLeavesTheAccountAlone) {
+  desktop.hold_secret_writes = true;
+  services.store_secret(AccountId("a1"), "A", inbox.inbox());
+  services.store_secret(AccountId("a1"), "B", inbox.inbox());
+  ASSERT_EQ(desktop.held_secret_writes.size(), 2u);
+  desktop.fails["secret_set"] = "keychain did not answer within 10000 ms";
+  desktop.held_secret_writes[0]();
+  desktop.fails.clear();
+  desktop.held_secret_writes[1]();
+
+  EXPECT_EQ(desktop.secrets.at("a1"), "B");
+  EXPECT_EQ(logged(), (Lines{"ERROR keychain write failed account=a1 error=keychain did not "
+                             "answer within 10000 ms superseded=true"}));
+  EXPECT_EQ(results(), (std::vector<app::Command>{effect_result(result::PersistFailed{
+                           AppError(ErrorCode::StorageFailed, "keychain")})}));
+}
+
+// Whatever the order of the answers, a failed store names its account only
+// when no later write of that account was asked for before it came.
+TEST_F(ServicesTest, AFailedStoreNamesItsAccountOnlyWhenNoLaterWriteOfItWasAsked) {
+  struct Case {
+    const char* name;
+    // "set <account> <password>", "delete <account>", or "ok|fail <n>": the
+    // n-th write asked for is answered.
+    std::vector<std::string> steps;
+    // The account of each PersistFailed posted, none when it names none.
+    std::vector<std::optional<std::string>> reported;
+  };
+  const std::optional<std::string> none;
+  const Case cases[] = {
+      {"A fails after B was asked, B fails too",
+       {"set a1 A", "set a1 B", "fail 0", "fail 1"},
+       {none, "a1"}},
+      {"B is stored, then A fails", {"set a1 A", "set a1 B", "ok 1", "fail 0"}, {none}},
+      {"A fails before B is asked", {"set a1 A", "fail 0", "set a1 B", "ok 1"}, {"a1"}},
+      {"A is stored, then B fails", {"set a1 A", "set a1 B", "ok 0", "fail 1"}, {"a1"}},
+      {"A fails after a delete was asked", {"set a1 A", "delete a1", "fail 0", "ok 1"}, {none}},
+      {"A fails after another account's write was asked",
+       {"set a1 A", "set a2 X", "fail 0", "ok 1"},
+       {"a1"}},
+      {"B fails after A was stored", {"set a1 A", "ok 0", "set a1 B", "fail 1"}, {"a1"}},
+  };
+  const AppError keychain(ErrorCode::StorageFailed, "keychain");
+  for (const Case& c : cases) {
+    fakes::FakeDesktop writes;
+    fakes::InboxRecorder answers{runtime};
+    Services fresh{Deps{.secrets = &writes}};
+    writes.hold_secret_writes = true;
+    for (const std::string& step : c.steps) {
+      std::istringstream words(step);
+      std::string verb, what, password;
+      words >> verb >> what >> password;
+      if (verb == "set") {
+        fresh.store_secret(AccountId(what), password, answers.inbox());
+      } else if (verb == "delete") {
+        fresh.store_secret(AccountId(what), std::nullopt, answers.inbox());
+      } else {
+        if (verb == "fail") writes.fails["secret_set"] = writes.fails["secret_remove"] = "locked";
+        writes.held_secret_writes.at(std::stoul(what))();
+        writes.fails.clear();
+      }
+    }
+    runtime.run_until_idle();
+    std::vector<app::Command> expected;
+    for (const auto& account : c.reported)
+      expected.push_back(effect_result(result::PersistFailed{
+          keychain, account ? std::optional(AccountId(*account)) : std::nullopt}));
+    EXPECT_EQ(answers.commands(), expected) << c.name;
+  }
 }
 
 TEST_F(ServicesTest, AuthenticationAnswerGoesToTheCore) {
