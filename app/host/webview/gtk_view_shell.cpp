@@ -23,7 +23,10 @@ struct GtkViewShell::View {
   bool has_proxy = false;
   std::weak_ptr<GtkViewShell*> shell;
   WindowGate windows;
-  guint reload_watch = 0;  // while a reload has not started
+  guint reload_watch = 0;  // while a reload is watched for a process that does not answer
+  // The engine asked the user whether to leave the page, and no load has
+  // started since: the prompt may still be open.
+  bool leave_prompt = false;
 };
 
 namespace {
@@ -34,9 +37,11 @@ constexpr int kDetachedMinWidth = 480, kDetachedMinHeight = 400;
 constexpr const char* kDownloadsWatched = "vardeko-downloads-watched";
 constexpr const char* kDownloadFailed = "vardeko-download-failed";
 constexpr const char* kPopupOf = "vardeko-popup-of";
-// A page whose reload has not started this long after it was asked for is
-// stuck in its own script: a web process in a loop never takes the request.
-constexpr guint kReloadStartSeconds = 5;
+// How long after a reload the engine's verdict on the web process is awaited.
+// The engine marks a process that does not take the request unresponsive
+// about 3 s after it; the watch ends long before a page that the user kept
+// by answering its leave prompt can be busy again.
+constexpr guint kReloadWatchSeconds = 10;
 
 using View = GtkViewShell::View;
 
@@ -82,6 +87,13 @@ void stop_reload_watch(View* view) {
   view->reload_watch = 0;
 }
 
+// Whether the view has a page of its own to reload: a reload before the
+// first commit, or after a first load that failed, finds nothing to reload.
+bool has_committed(View* view) {
+  WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view->web_view);
+  return webkit_back_forward_list_get_current_item(history) != nullptr;
+}
+
 // Ends the page's process and loads the page again in a new one. The end
 // asked for here is no crash: the account stays loading.
 void restart_page(View* view) {
@@ -89,21 +101,59 @@ void restart_page(View* view) {
   logging::log(logging::Level::Warn, kTarget, "web process not responding, restarted",
                {{"webview", view->label}});
   webkit_web_view_terminate_web_process(view->web_view);
-  webkit_web_view_reload(view->web_view);
+  view->leave_prompt = false;  // it went with the process
+  if (has_committed(view)) {
+    webkit_web_view_reload(view->web_view);
+  } else {
+    webkit_web_view_load_uri(view->web_view, view->request.url.c_str());
+  }
 }
 
-gboolean on_reload_not_started(gpointer data) {
-  auto* view = static_cast<View*>(data);
-  view->reload_watch = 0;
-  restart_page(view);
+gboolean on_reload_watch_over(gpointer data) {
+  static_cast<View*>(data)->reload_watch = 0;
   return G_SOURCE_REMOVE;
 }
 
+// A reload waits neither for a slow server nor for the user's answer to the
+// page's leave prompt (the engine holds its responsiveness timer while the
+// prompt is shown): only the engine's own verdict that the process does not
+// answer ends it.
 void reload_page(View* view) {
   stop_reload_watch(view);
   if (!webkit_web_view_get_is_web_process_responsive(view->web_view)) return restart_page(view);
+  if (!has_committed(view)) {
+    // A first load still on its way is the reload asked for.
+    if (!webkit_web_view_is_loading(view->web_view)) {
+      webkit_web_view_load_uri(view->web_view, view->request.url.c_str());
+    }
+    return;
+  }
   webkit_web_view_reload(view->web_view);
-  view->reload_watch = g_timeout_add_seconds(kReloadStartSeconds, on_reload_not_started, view);
+  // A reload sent while the leave prompt is open waits in the engine for the
+  // answer, and the engine counts that wait as not answering: it is not
+  // watched. A page that the engine finds not answering by the next reload
+  // is still restarted there.
+  if (!view->leave_prompt) {
+    view->reload_watch = g_timeout_add_seconds(kReloadWatchSeconds, on_reload_watch_over, view);
+  }
+}
+
+void on_responsive(WebKitWebView* web_view, GParamSpec*, gpointer data) {
+  auto* view = static_cast<View*>(data);
+  if (view->reload_watch != 0 && !webkit_web_view_get_is_web_process_responsive(web_view)) {
+    restart_page(view);
+  }
+}
+
+// The page answered the reload by asking the user: its process is alive, and
+// what comes next is the user's to decide.
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  auto* view = static_cast<View*>(data);
+  if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+    stop_reload_watch(view);
+    view->leave_prompt = true;
+  }
+  return FALSE;  // the engine shows it
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -111,6 +161,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   namespace sessions = vardeko_core::sessions;
   if (event == WEBKIT_LOAD_STARTED) {
     stop_reload_watch(view);
+    view->leave_prompt = false;
     post(view, sessions::Cmd{sessions::cmd::LoadStarted{view->request.account}});
   } else if (event == WEBKIT_LOAD_FINISHED) {
     post(view, sessions::Cmd{sessions::cmd::LoadFinished{view->request.account}});
@@ -570,6 +621,9 @@ Outcome GtkViewShell::build(const ViewRequest& request) {
 
   g_signal_connect(web_view, "notify::title", G_CALLBACK(on_title), view.get());
   g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), view.get());
+  g_signal_connect(web_view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive),
+                   view.get());
+  g_signal_connect(web_view, "script-dialog", G_CALLBACK(on_script_dialog), view.get());
   g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), view.get());
   g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_terminated), view.get());
   g_signal_connect(web_view, "create", G_CALLBACK(on_create), view.get());

@@ -23,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/host/actor/actor.h"
@@ -103,8 +104,12 @@ class Service {
     GSList* uris = soup_server_get_uris(server_);
     port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    g_signal_connect(server_, "request-aborted", G_CALLBACK(&Service::aborted), this);
   }
-  ~Service() { g_object_unref(server_); }
+  ~Service() {
+    for (SoupServerMessage* msg : held_) g_object_unref(msg);
+    g_object_unref(server_);
+  }
 
   std::string url(std::string_view path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
@@ -115,7 +120,29 @@ class Service {
   }
   std::vector<Request> requests;
 
+  // Answers the requests for /slow that are still waiting, as a server that
+  // sends its first byte only now.
+  void answer_held() {
+    for (SoupServerMessage* msg : std::exchange(held_, {})) {
+      const std::string body = "<!doctype html><title>page /slow</title>";
+      soup_server_message_set_status(msg, 200, nullptr);
+      soup_server_message_set_response(msg, "text/html; charset=utf-8", SOUP_MEMORY_COPY,
+                                       body.data(), body.size());
+      soup_server_message_unpause(msg);
+      g_object_unref(msg);
+    }
+  }
+
  private:
+  // A client that went away is no longer answered.
+  static void aborted(SoupServer*, SoupServerMessage* msg, gpointer self) {
+    auto& held = static_cast<Service*>(self)->held_;
+    if (auto it = std::find(held.begin(), held.end(), msg); it != held.end()) {
+      held.erase(it);
+      g_object_unref(msg);
+    }
+  }
+
   static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
                      gpointer self) {
     auto* service = static_cast<Service*>(self);
@@ -235,6 +262,20 @@ class Service {
              "  window.top.postMessage('kept ' + [navigated, removed, own].join(', '), '*');"
              "}"
              "run();</script></body>";
+    } else if (p == "/slow") {
+      // Waits for the test to answer it.
+      service->held_.push_back(SOUP_SERVER_MESSAGE(g_object_ref(msg)));
+      soup_server_message_pause(msg);
+      return;
+    } else if (p == "/leave") {
+      // A chat that asks before it is left, and whose every load shows a new token.
+      body =
+          "<!doctype html><body><script>"
+          "var token = Math.random().toString(36).slice(2);"
+          "document.title = 'leave ' + token;"
+          "document.onclick = function () { document.title = 'leave ' + token + ' clicked'; };"
+          "window.addEventListener('beforeunload', function (e) {"
+          "  e.preventDefault(); e.returnValue = ''; });</script></body>";
     } else if (p == "/to-foreign") {
       soup_message_headers_append(out, "Location", service->foreign_url("/popup?foreign").c_str());
       soup_server_message_set_status(msg, 302, nullptr);
@@ -248,6 +289,7 @@ class Service {
 
   SoupServer* server_ = nullptr;
   int port_ = 0;
+  std::vector<SoupServerMessage*> held_;  // our references
 };
 
 // ---- The host around the web views -----------------------------------------
@@ -1303,6 +1345,160 @@ TEST_F(ServicePages, AReloadRecoversAPageStuckInALoop) {
   EXPECT_EQ(log.count("web process not responding"), 1u);
   EXPECT_EQ(phase(), sessions::Phase::Ready);
   host->hosts->destroy(AccountId("b1"));
+}
+
+// Stands in for the user in front of the engine's "leave this page?" prompts
+// of a view: holds each one unanswered until the test answers it.
+class LeavePrompts {
+ public:
+  explicit LeavePrompts(WebKitWebView* view) : view_(view) {
+    g_signal_connect(view, "script-dialog", G_CALLBACK(&LeavePrompts::on_dialog), this);
+  }
+  ~LeavePrompts() {
+    g_signal_handlers_disconnect_by_data(view_, this);
+    if (open_) webkit_script_dialog_unref(open_);
+  }
+  LeavePrompts(const LeavePrompts&) = delete;
+  LeavePrompts& operator=(const LeavePrompts&) = delete;
+
+  bool open() const { return open_ != nullptr; }
+  int shown() const { return shown_; }
+  void answer(bool leave) {
+    ASSERT_NE(open_, nullptr);
+    webkit_script_dialog_confirm_set_confirmed(open_, leave);
+    webkit_script_dialog_close(open_);
+    webkit_script_dialog_unref(std::exchange(open_, nullptr));
+  }
+
+ private:
+  static gboolean on_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+    if (webkit_script_dialog_get_dialog_type(dialog) !=
+        WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+      return FALSE;
+    }
+    auto* prompts = static_cast<LeavePrompts*>(self);
+    EXPECT_EQ(prompts->open_, nullptr);
+    prompts->open_ = webkit_script_dialog_ref(dialog);
+    ++prompts->shown_;
+    return TRUE;
+  }
+
+  WebKitWebView* view_;
+  WebKitScriptDialog* open_ = nullptr;
+  int shown_ = 0;
+};
+
+// A page that asks before it is left (as a web IRC client does) holds a reload
+// until the user answers: however long the prompt stays open, and whatever
+// the page does after a "stay", nothing is ended and the page keeps its
+// document; the answer "leave" reloads it.
+TEST_F(ServicePages, AReloadWaitsForTheUserToAnswerTheLeavePrompt) {
+  fakes::LogCapture log;
+  host->create(host->spec("l1", service.url("/leave"), 41));
+  const AccountId account("l1");
+  WebKitWebView* view = host->shell->view(*host->hosts->webview(account));
+  auto tokens = [&] {
+    std::vector<std::string> out;
+    for (const auto& title : host->titles("l1")) {
+      if (title.starts_with("leave ") && !title.ends_with(" clicked")) out.push_back(title);
+    }
+    return out;
+  };
+  auto loads = [&] {
+    return std::count_if(service.requests.begin(), service.requests.end(),
+                         [](const Request& r) { return r.path == "/leave"; });
+  };
+  ASSERT_TRUE(run_until([&] { return !tokens().empty(); }));
+  const std::string first = tokens().front();
+  // The engine asks only on a page the user has acted on.
+  host->click("l1");
+  ASSERT_TRUE(host->wait_title("l1", first + " clicked"));
+  LeavePrompts prompts(view);
+  auto untouched = [&] {
+    EXPECT_EQ(log.count("not responding"), 0u);
+    EXPECT_EQ(tokens(), std::vector<std::string>{first});
+    EXPECT_EQ(loads(), 1);
+  };
+
+  // "Stay" at once, then the page busy for a while with the user clicking
+  // at it: the engine finds it not answering, and then answering again.
+  host->hosts->reload(account);
+  ASSERT_TRUE(run_until([&] { return prompts.open(); }));
+  prompts.answer(false);
+  host->evaluate("l1",
+                 "setTimeout(function () {"
+                 "  for (var end = Date.now() + 5000; Date.now() < end;) {} }, 0);");
+  run_for(std::chrono::milliseconds(300));
+  host->click("l1");
+  auto responsive = [&] { return webkit_web_view_get_is_web_process_responsive(view) != FALSE; };
+  ASSERT_TRUE(run_until([&] { return !responsive() || log.count("not responding") > 0; }));
+  ASSERT_TRUE(run_until(responsive));
+  untouched();
+
+  // The prompt left open, and a second reload asked meanwhile, which the
+  // engine holds behind the prompt and counts as not answered.
+  host->hosts->reload(account);
+  ASSERT_TRUE(run_until([&] { return prompts.open(); }));
+  run_for(std::chrono::seconds(6));
+  // The engine does not count the user's reading against the page.
+  EXPECT_TRUE(responsive());
+  host->hosts->reload(account);
+  run_for(std::chrono::seconds(6));
+  untouched();
+
+  // "Leave": the page loads again; the reload held behind the prompt asks
+  // again, and is answered the same.
+  prompts.answer(true);
+  ASSERT_TRUE(run_until([&] {
+    if (prompts.open()) prompts.answer(true);
+    return tokens().size() == 2 && loads() >= 2;
+  }));
+  EXPECT_LE(prompts.shown(), 3);
+  EXPECT_EQ(log.count("not responding"), 0u);
+  host->hosts->destroy(account);
+}
+
+// A reload asked while the account's first load waits on a slow server leaves
+// that load alone, and the page arrives when the server answers; a reload of a
+// view whose first load ended without a page loads the account's address.
+TEST_F(ServicePages, AReloadBeforeTheFirstPageLoadsTheAccountsAddress) {
+  fakes::LogCapture log;
+  auto asked = [&] {
+    return std::count_if(service.requests.begin(), service.requests.end(),
+                         [](const Request& r) { return r.path == "/slow"; });
+  };
+  auto finished = [&](const std::string& id) {
+    return std::count_if(host->commands.begin(), host->commands.end(), [&](const Command& c) {
+      const auto* session = std::get_if<vardeko_core::sessions::Cmd>(&c);
+      const auto* done =
+          session ? std::get_if<vardeko_core::sessions::cmd::LoadFinished>(session) : nullptr;
+      return done != nullptr && done->id.str() == id;
+    });
+  };
+
+  host->create(host->spec("w1", service.url("/slow"), 42));
+  ASSERT_TRUE(run_until([&] { return asked() == 1; }));
+  run_for(std::chrono::seconds(2));
+  host->hosts->reload(AccountId("w1"));
+  run_for(std::chrono::seconds(10));
+  service.answer_held();
+  ASSERT_TRUE(host->wait_title("w1", "page /slow"));
+  EXPECT_TRUE(run_until([&] { return finished("w1") == 1; }));
+  EXPECT_EQ(asked(), 1);
+  host->hosts->destroy(AccountId("w1"));
+
+  const auto before = asked();
+  host->create(host->spec("w2", service.url("/slow"), 43));
+  ASSERT_TRUE(run_until([&] { return asked() == before + 1; }));
+  WebKitWebView* view = host->shell->view(*host->hosts->webview(AccountId("w2")));
+  webkit_web_view_stop_loading(view);
+  ASSERT_TRUE(run_until([&] { return !webkit_web_view_is_loading(view); }));
+  host->hosts->reload(AccountId("w2"));
+  ASSERT_TRUE(run_until([&] { return asked() == before + 2; }));
+  service.answer_held();
+  ASSERT_TRUE(host->wait_title("w2", "page /slow"));
+  EXPECT_EQ(log.count("not responding"), 0u);
+  host->hosts->destroy(AccountId("w2"));
 }
 
 // A page that allocates fast is ended by the host's own watch within about a
