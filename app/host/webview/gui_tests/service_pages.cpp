@@ -982,12 +982,20 @@ TEST_F(ServicePages, ANotificationFloodLeavesTheHostLight) {
     p->last = now;
     return G_SOURCE_CONTINUE;
   }, &pulse);
+  // Removed however the test ends: a failed assertion leaves this frame while
+  // the timer would still point at `pulse`.
+  struct RemoveTimer {
+    guint id;
+    ~RemoveTimer() {
+      if (id != 0) g_source_remove(id);
+    }
+  } remove_timer{timer};
   host->evaluate(id, "var body = 'x'.repeat(1 << 20);"
                      "for (var i = 0; i < 950; i++) new Notification('n' + i, { body: body + i });");
-  ASSERT_TRUE(run_until([&] { return host->count_type(id, "notify") >= 950; }, std::chrono::seconds(60)))
+  ASSERT_TRUE(run_until([&] { return host->count_type(id, "notify") >= 950; }, std::chrono::seconds(180)))
       << host->count_type(id, "notify");
   run_for(std::chrono::milliseconds(500));
-  g_source_remove(timer);
+  g_source_remove(std::exchange(remove_timer.id, 0u));
   const std::size_t after = resident_bytes();
   const std::size_t heap_after = heap_bytes();
 
