@@ -8,12 +8,12 @@
 // has some two dozen threads, and each thread's list of children is one more
 // read: so many idle threads stand beside the benchmark's own.
 //
-// Seen here (Release, on a machine shared with other builds): about 110 us a
-// round with one account's process, 270 us with twelve, 680 us with forty:
-// about 0.03 % of one core for a typical day's accounts. The status file
-// costs some 7 us a process more than the resident size alone (statm), which
-// counted mapped libraries and fonts; smaps_rollup, which walks the page
-// tables, costs 0.15 ms for a small process and 30 ms for one of 1 GiB.
+// Seen here (Release): about 80 us a round with one account's process, 190 us
+// with twelve, 460 us with forty: about 0.02 % of one core for a typical
+// day's accounts. The status file costs some 5 us a process more than the
+// resident size alone (statm: 65, 130 and 260 us), which also counted mapped
+// libraries and fonts; smaps_rollup, which walks the page tables, costs
+// 0.15 ms for a small process and 30 ms for one of 1 GiB.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/prctl.h>
