@@ -1,16 +1,19 @@
 // What the host's once-a-second look at its web processes' memory costs while
 // nothing happens: one round lists the children of the process and reads the
-// resident size of each web process among them. Stand-ins for the web
-// processes are forked children under the web process's name that map the
-// watch's marker file (the C library, here) and sleep; their size is far below
-// the limit, so no round ends any of them. The time of one round is the CPU
-// that the watch spends each second. The host has some two dozen threads,
-// and each thread's list of children is one more read: so many idle threads
-// stand beside the benchmark's own.
+// memory that each web process among them holds itself (its status file).
+// Stand-ins for the web processes are forked children under the web
+// process's name that map the watch's marker file (the C library, here) and
+// sleep; their size is far below the limit, so no round ends any of them. The
+// time of one round is the CPU that the watch spends each second. The host
+// has some two dozen threads, and each thread's list of children is one more
+// read: so many idle threads stand beside the benchmark's own.
 //
-// Seen here (Release): about 60 us a round with one account's process,
-// 100 us with twelve, 260 us with forty (of which some 50 us are the threads'
-// lists): about 0.01 % of one core for a typical day's accounts.
+// Seen here (Release): about 80 us a round with one account's process, 190 us
+// with twelve, 460 us with forty: about 0.02 % of one core for a typical
+// day's accounts. The status file costs some 5 us a process more than the
+// resident size alone (statm: 65, 130 and 260 us), which also counted mapped
+// libraries and fonts; smaps_rollup, which walks the page tables, costs
+// 0.15 ms for a small process and 30 ms for one of 1 GiB.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/prctl.h>

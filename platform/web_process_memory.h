@@ -10,13 +10,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace vardeko_platform {
 
 // Far above what a messenger's web client needs, well below what brings a
-// desktop down.
+// desktop down. The host's watch (below) compares it with the memory the
+// process holds itself: anonymous, shared and swapped-out memory, not its
+// mapped libraries and fonts, which a large but healthy client would
+// otherwise be charged for. WebKit's own check measures from the process's
+// memory map its own way.
 inline constexpr unsigned kWebProcessMemoryLimitMiB = 2048;
 
 // New settings for a web context (the caller frees them): the limit, and the
@@ -36,17 +41,36 @@ void set_web_process_memory_limit_for_testing(unsigned mib);
 
 // This process's children that run WebKit's web process.
 std::vector<int> child_web_processes();
-// A process's resident size, from /proc/<pid>/statm; none when it is gone.
-std::optional<std::uint64_t> resident_bytes(int pid);
 
-// Reads the resident size of each web process of the accounts from /proc
-// once a second (a few small reads, unlike WebKit's own measurement) and
-// kills one that has passed the limit: WebKit then reports it crashed to its
-// web views, as when its own check ends it, and a page is stopped within
-// about a second of passing the limit whatever the rate it allocates at.
-// The accounts' processes are told from others (the front end's) by a file
-// that they map: the host's web process extension, which only the accounts'
-// web contexts load. Main thread.
+// The memory a process holds itself, from the text of its /proc/<pid>/status:
+// its anonymous memory and its shared memory (shmem, memfd) in RAM, and its
+// anonymous memory swapped out (RssAnon + RssShmem + VmSwap), in bytes. Its
+// program, shared libraries, fonts and other mapped files are left out:
+// their pages are shared with other processes and the kernel drops and reads
+// them again as it needs. None when a field is missing (a process that has
+// ended has none).
+std::optional<std::uint64_t> held_memory_bytes(std::string_view status);
+// The same for a live process; none when it is gone.
+std::optional<std::uint64_t> process_held_memory_bytes(int pid);
+
+// The fields of /proc/<pid>/stat that tell one of our web processes.
+struct ProcessStat {
+  int parent = 0;
+  std::string name;
+};
+std::optional<ProcessStat> parse_process_stat(std::string_view stat);
+
+// Reads the memory that each web process of the accounts holds itself (see
+// held_memory_bytes) from /proc once a second (a few small reads, unlike
+// WebKit's own measurement) and kills one that has passed the limit: WebKit
+// then reports it crashed to its web views, as when its own check ends it,
+// and a page is stopped within about a second of passing the limit whatever
+// the rate it allocates at. The accounts' processes are told from others (the
+// front end's) by a file that they map: the host's web process extension,
+// which only the accounts' web contexts load. Each process is held by a pidfd
+// from the round that first sees it, and signalled only through it, so a
+// number that the process has left and another has taken is never signalled.
+// Main thread.
 class WebProcessMemoryWatch {
  public:
   // `marker`: the end of the mapped file's path, e.g. "/libname.so".
@@ -63,6 +87,7 @@ class WebProcessMemoryWatch {
 
  private:
   struct Seen {
+    int pidfd = -1;  // the process itself, whatever its number names later
     bool watched = false;
     std::chrono::steady_clock::time_point first;
   };

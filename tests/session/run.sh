@@ -11,7 +11,8 @@
 # The command finds the session's folder in VARDEKO_SESSION_DIR; the
 # notification server writes one JSON line per notification to
 # $VARDEKO_SESSION_DIR/notifications.jsonl and answers the control calls
-# described in notification_server.py.
+# described in notification_server.py. A test that needs one more display of
+# its own sources $VARDEKO_SESSION_HERE/display.sh for it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 keyring=1
@@ -28,7 +29,7 @@ while [ $# -gt 0 ]; do
     *) break ;;
   esac
 done
-tools=(xvfb-run dbus-run-session)
+tools=(Xvfb dbus-run-session)
 [ "$keyring" = 1 ] && tools+=(gnome-keyring-daemon)
 [ "$desktop" = 1 ] && tools+=(/usr/bin/python3)
 for tool in "${tools[@]}"; do
@@ -42,8 +43,15 @@ if [ "$desktop" = 1 ] && ! /usr/bin/python3 -c 'import gi; gi.require_version("G
   exit 77
 fi
 
+# start_display, stop_display
+. "$here/display.sh"
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vardeko-session-XXXXXX")
-trap 'rm -rf "$tmp"' EXIT INT TERM
+xserver=
+cleanup() {
+  stop_display
+  rm -rf "$tmp"
+}
+trap cleanup EXIT INT TERM
 export VARDEKO_SESSION_DIR="$tmp"
 export HOME="$tmp/home"
 export XDG_RUNTIME_DIR="$tmp/run"
@@ -67,8 +75,15 @@ else
 fi
 export VARDEKO_SESSION_KEYRING="$keyring" VARDEKO_SESSION_DESKTOP="$desktop" VARDEKO_SESSION_HERE="$here"
 
-# Not exec: the trap above must still remove the temporary folders.
+if ! start_display "${screen}x24" "$tmp/xvfb.log"; then
+  echo "session: the X server did not start" >&2
+  cat "$tmp/xvfb.log" >&2 || true
+  exit 1
+fi
+export DISPLAY=$xdisplay
+
+# Not exec: the trap above must still stop the X server and remove the
+# temporary folders.
 status=0
-timeout "$limit" xvfb-run -a -s "-screen 0 ${screen}x24" dbus-run-session -- \
-  "$here/inside.sh" "$@" || status=$?
+timeout "$limit" dbus-run-session -- "$here/inside.sh" "$@" || status=$?
 exit "$status"

@@ -85,6 +85,13 @@ void DailyFile::write(desktop::TimePoint time, std::string_view line) {
   write_all(fd_.load(std::memory_order_relaxed), line);
 }
 
+bool DailyFile::try_write(std::string_view line) {
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock()) return false;
+  return ::write(fd_.load(std::memory_order_relaxed), line.data(), line.size()) ==
+         static_cast<ssize_t>(line.size());
+}
+
 void DailyFile::prune() const {
   std::error_code ec;
   std::vector<std::string> names;

@@ -36,6 +36,10 @@ class DailyFile {
 
   // Writes one whole line; a failed write loses the line.
   void write(desktop::TimePoint time, std::string_view line);
+  // One attempt at the line that never waits for another thread writing to
+  // the file (or stuck while it writes): false, and the line is lost, when one
+  // is. The line goes to the open file whatever its date.
+  bool try_write(std::string_view line);
 
   // The descriptor of the open file, for the fatal-signal path, which may not
   // take locks.

@@ -1,5 +1,7 @@
 #include "app/host/logging/logger.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,10 +22,28 @@ void write_stderr(std::string_view line) {
   }
 }
 
+// One attempt to write the line to standard error that never blocks. Setting
+// O_NONBLOCK on descriptor 2 would change the open file description that
+// other threads and processes share, and their blocking writes would then
+// fail; so a socket is sent to with MSG_DONTWAIT, and anything else (a pipe,
+// a terminal, a file) is opened anew through /proc with O_NONBLOCK of its
+// own. A pipe that nobody reads any more then fails to open (ENXIO).
+void write_stderr_without_waiting(std::string_view line) {
+  if (::send(STDERR_FILENO, line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) return;
+  if (errno != ENOTSOCK) return;
+  const int fd = ::open("/proc/self/fd/2", O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)!::write(fd, line.data(), line.size());
+  ::close(fd);
+}
+
 }  // namespace
 
 Logger::Logger(Options options) : options_(std::move(options)) {
-  if (!options_.console) options_.console = write_stderr;
+  if (!options_.console) {
+    options_.console = write_stderr;
+    console_is_stderr_ = true;
+  }
 }
 
 void Logger::log(Level level, std::string_view target, std::string_view message, Fields fields) {
@@ -35,6 +55,25 @@ void Logger::log(Level level, std::string_view target, std::string_view message,
   else
     options_.console(plain);
   if (options_.file) options_.file->write(now, plain);
+}
+
+std::optional<Logger::Prepared> Logger::prepare(desktop::TimePoint time, Level level,
+                                                std::string_view target, std::string_view message,
+                                                Fields fields) const {
+  if (!enabled(level, target)) return std::nullopt;
+  Prepared record;
+  record.plain = format_line(time, level, target, message, fields, false);
+  record.console =
+      options_.colour ? format_line(time, level, target, message, fields, true) : record.plain;
+  return record;
+}
+
+void Logger::write_without_waiting(const Prepared& record) {
+  if (console_is_stderr_)
+    write_stderr_without_waiting(record.console);
+  else
+    options_.console(record.console);
+  if (options_.file) options_.file->try_write(record.plain);
 }
 
 bool install(std::unique_ptr<Logger> logger) {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/host/desktop/clock.h"
@@ -43,11 +45,30 @@ class Logger {
   // Writes the record when the filter lets it through.
   void log(Level level, std::string_view target, std::string_view message, Fields fields);
 
+  // A record's lines made ahead of time, for a thread that must later write
+  // it without waiting for anything (see write_without_waiting).
+  struct Prepared {
+    std::string console;  // as the console shows it
+    std::string plain;    // as the file keeps it
+  };
+  // The record's lines stamped with `time`; none when the filter stops it.
+  std::optional<Prepared> prepare(desktop::TimePoint time, Level level, std::string_view target,
+                                  std::string_view message, Fields fields) const;
+  // Writes a prepared record where log() would, but gives up on any part that
+  // would have to wait, so that a thread ending the process does not stop
+  // behind the others: standard error gets one write that never blocks (the
+  // line is lost when the pipe or terminal is full), the daily file only when
+  // no other thread is writing to it. Neither allocates nor takes a lock
+  // another thread may hold; a console given in Options is called as it is.
+  // A reader gone away may raise SIGPIPE on the calling thread.
+  void write_without_waiting(const Prepared& record);
+
   const DailyFile* file() const { return options_.file.get(); }
   const desktop::Clock& clock() const { return *options_.clock; }
 
  private:
   Options options_;
+  bool console_is_stderr_ = false;
 };
 
 // Installs the process-wide logger. False, and nothing changes, when one is

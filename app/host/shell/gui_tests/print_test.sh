@@ -124,15 +124,15 @@ kill -TERM "$pid"
 ended_in_time "$asked" "SIGTERM"
 
 # 6. The display goes away with the dialog open.
-Xvfb :96 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xserver=$!
-sleep 1
-DISPLAY=:96 start display
+# start_display
+. "$VARDEKO_SESSION_HERE/display.sh"
+start_display 1024x768x24 || fail "no second display"
+DISPLAY=$xdisplay start display
 for _ in $(seq 300); do
-  [ "$(DISPLAY=:96 dialogs)" -ge 1 ] && break
+  [ "$(DISPLAY=$xdisplay dialogs)" -ge 1 ] && break
   sleep 0.1
 done
-[ "$(DISPLAY=:96 dialogs)" -ge 1 ] || fail "no print dialog on the second display"
+[ "$(DISPLAY=$xdisplay dialogs)" -ge 1 ] || fail "no print dialog on the second display"
 rm -f "$data/state.json"
 asked=$(millis)
 kill "$xserver"

@@ -111,11 +111,11 @@ wait_for "front end loaded" 40
 stop_with HUP 3500
 
 # 4. The display goes away: a display of its own, then its server is killed.
-Xvfb :97 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xserver=$!
-sleep 1
+# start_display
+. "$VARDEKO_SESSION_HERE/display.sh"
+start_display 1024x768x24 || fail "no second display"
 out="$XDG_RUNTIME_DIR/display.log"
-DISPLAY=:97 "$exe" >"$out" 2>&1 &
+DISPLAY=$xdisplay "$exe" >"$out" 2>&1 &
 pid=$!
 wait_for "front end loaded" 40
 rm -f "$data/state.json"

@@ -1523,12 +1523,12 @@ TEST_F(ServicePages, AFastAllocatorIsEndedNearTheLimit) {
                                             const std::vector<vardeko_platform::LogField>& fields) {
         if (message != "web process ended past its memory limit") return;
         for (const auto& [name, value] : fields) {
-          if (name == "resident_mib") resident_mib.store(std::stoi(value));
+          if (name == "held_mib") held_mib.store(std::stoi(value));
         }
       });
     }
     ~Ended() { vardeko_platform::set_log_sink(nullptr); }
-    std::atomic<int> resident_mib{0};
+    std::atomic<int> held_mib{0};
   } ended;
   host->create(host->spec("m1", service.url("/alloc"), 19));
   ASSERT_TRUE(host->wait_title("m1", "page /alloc"));
@@ -1551,10 +1551,10 @@ TEST_F(ServicePages, AFastAllocatorIsEndedNearTheLimit) {
   };
   ASSERT_TRUE(run_until(crashed, std::chrono::seconds(25)));
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GT(ended.resident_mib.load(), 320);
+  EXPECT_GT(ended.held_mib.load(), 320);
   // A second of allocation past the limit, three on a loaded machine; with
   // WebKit's check alone the page would reach its 1.5 GiB.
-  EXPECT_LT(ended.resident_mib.load(), 320 + 600);
+  EXPECT_LT(ended.held_mib.load(), 320 + 600);
   EXPECT_LT(took, std::chrono::seconds(20));
   host->hosts->destroy(AccountId("m1"));
 }
