@@ -6,6 +6,7 @@
 #include "app/host/webview/media_policy.h"
 #include "app/host/webview/page_scripts.h"
 #include "app/host/webview/print_gate.h"
+#include "app/host/webview/user_press.h"
 #include "platform/system.h"
 #include "platform/webview_configuration.h"
 
@@ -182,7 +183,8 @@ bool shown(GtkWidget* widget) {
 }
 
 // A press in the view lets its page ask for the print dialog once more.
-gboolean on_print_input(GtkWidget* widget, GdkEvent*, gpointer) {
+gboolean on_print_input(GtkWidget* widget, GdkEvent* event, gpointer) {
+  if (!user_press(event)) return FALSE;
   if (auto* watch = static_cast<PrintWatch*>(g_object_get_data(G_OBJECT(widget), kPrintWatch))) {
     watch->gate.user_acted();
   }
@@ -266,8 +268,9 @@ void watch_print(WebKitWebView* web_view, const std::string& label,
   g_object_set_data_full(G_OBJECT(web_view), kPrintWatch,
                          new PrintWatch{label, std::move(shortcuts), {}}, free_print_watch);
   g_signal_connect(web_view, "print", G_CALLBACK(on_print), nullptr);
-  g_signal_connect(web_view, "button-press-event", G_CALLBACK(on_print_input), nullptr);
-  g_signal_connect(web_view, "key-press-event", G_CALLBACK(on_print_input), nullptr);
+  for (const char* press : kPressSignals) {
+    g_signal_connect(web_view, press, G_CALLBACK(on_print_input), nullptr);
+  }
 }
 
 // The size the page asked for is known only now, not when the view is made.
@@ -286,10 +289,7 @@ void on_popup_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WI
 // The user's own presses, seen before the page gets them: each gives the page
 // leave for one new window.
 gboolean on_user_input(GtkWidget*, GdkEvent* event, gpointer data) {
-  const GdkEventType type = gdk_event_get_event_type(event);
-  if (type == GDK_BUTTON_PRESS || type == GDK_KEY_PRESS || type == GDK_TOUCH_BEGIN) {
-    static_cast<View*>(data)->windows.user_input();
-  }
+  if (user_press(event)) static_cast<View*>(data)->windows.user_input();
   return FALSE;
 }
 
@@ -573,8 +573,8 @@ Outcome GtkViewShell::build(const ViewRequest& request) {
   g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), view.get());
   g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_terminated), view.get());
   g_signal_connect(web_view, "create", G_CALLBACK(on_create), view.get());
-  for (const char* input : {"button-press-event", "key-press-event", "touch-event"}) {
-    g_signal_connect(web_view, input, G_CALLBACK(on_user_input), view.get());
+  for (const char* press : kPressSignals) {
+    g_signal_connect(web_view, press, G_CALLBACK(on_user_input), view.get());
   }
   g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), view.get());
   watch_print(web_view, request.label, hooks_->dialog_shortcuts);

@@ -56,18 +56,18 @@ std::optional<PopupWindow> open_popup(const vardeko_core::recipes::Recipe& recip
                                       std::string_view target, const OpenOutside& open);
 
 // A page gets one new window (or one hand-over to the system's handler) per
-// gesture of the user's: a press of a key or button on its view gives one
-// request leave to go on, and the engine must also see the request as made
-// under a gesture. Everything else, the page's own timers and the second and
-// later calls of one click alike, is refused; the refusals of a burst make one
-// log line, however many calls it has.
+// gesture of the user's: a press of a key or button on its view, or a touch,
+// gives one request leave to go on, and the engine must also see the request
+// as made under a gesture. Everything else, the page's own timers and the
+// second and later calls of one click alike, is refused; the refusals of a
+// burst make one log line, however many calls it has.
 class WindowGate {
  public:
   using Clock = std::chrono::steady_clock;
   // Refusals closer together than this are one burst.
   static constexpr std::chrono::milliseconds kBurstGap{1000};
 
-  // The user pressed a key or button on the view.
+  // The user pressed a key or button on the view, or touched it.
   void user_input() { armed_ = true; }
   // Whether a new-window request may go on; it takes the leave when it does.
   bool admit(bool under_gesture, Clock::time_point now = Clock::now());
