@@ -23,7 +23,8 @@ struct GtkViewShell::View {
   std::optional<vardeko_platform::ProxyCredentials> proxy_credentials;
   bool has_proxy = false;
   std::weak_ptr<GtkViewShell*> shell;
-  WindowGate windows;
+  // Shared with the handlers of the view's context menus, which may outlive it.
+  std::shared_ptr<WindowGate> windows = std::make_shared<WindowGate>();
   guint reload_watch = 0;  // while a reload has not started
 };
 
@@ -289,7 +290,43 @@ void on_popup_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WI
 // The user's own presses, seen before the page gets them: each gives the page
 // leave for one new window.
 gboolean on_user_input(GtkWidget*, GdkEvent* event, gpointer data) {
-  if (user_press(event)) static_cast<View*>(data)->windows.user_input();
+  if (user_press(event)) static_cast<View*>(data)->windows->user_input();
+  return FALSE;
+}
+
+// The user's choice of "Open Link in New Window" in a context menu, for the
+// link the menu was opened on. The engine's request for it follows the item's
+// activation.
+struct MenuChoice {
+  std::weak_ptr<WindowGate> windows;
+  std::string target;
+};
+
+void on_open_link_chosen(GAction*, GVariant*, gpointer data) {
+  const auto* choice = static_cast<const MenuChoice*>(data);
+  if (auto windows = choice->windows.lock()) windows->menu_choice(choice->target);
+}
+
+void free_menu_choice(gpointer data, GClosure*) { delete static_cast<MenuChoice*>(data); }
+
+// The menu is the engine's own: a page can neither add to it nor choose in it.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                         WebKitHitTestResult* hit, gpointer data) {
+  const char* link = webkit_hit_test_result_get_link_uri(hit);
+  if (link == nullptr || *link == '\0') return FALSE;
+  const auto* view = static_cast<const View*>(data);
+  for (GList* l = webkit_context_menu_get_items(menu); l != nullptr; l = l->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(l->data);
+    if (webkit_context_menu_item_get_stock_action(item) !=
+        WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW) {
+      continue;
+    }
+    // The action goes with the menu; the gate may go first.
+    if (GAction* action = webkit_context_menu_item_get_gaction(item)) {
+      g_signal_connect_data(action, "activate", G_CALLBACK(on_open_link_chosen),
+                            new MenuChoice{view->windows, link}, free_menu_choice, GConnectFlags{});
+    }
+  }
   return FALSE;
 }
 
@@ -297,10 +334,12 @@ GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gp
   auto* view = static_cast<View*>(data);
   auto shell = view->shell.lock();
   if (!shell) return nullptr;
-  // Returning no view makes the page's window.open give null.
-  if (!view->windows.admit(webkit_navigation_action_is_user_gesture(action))) return nullptr;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  // Returning no view makes the page's window.open give null.
+  if (!view->windows->admit(webkit_navigation_action_is_user_gesture(action), uri ? uri : "")) {
+    return nullptr;
+  }
   const GtkShellHooks* hooks = (*shell)->hooks();
   auto window_spec = open_popup(view->request.recipe, view->request.start_url,
                                 view->request.account, uri ? uri : "", hooks->open_outside);
@@ -573,6 +612,7 @@ Outcome GtkViewShell::build(const ViewRequest& request) {
   g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), view.get());
   g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_terminated), view.get());
   g_signal_connect(web_view, "create", G_CALLBACK(on_create), view.get());
+  g_signal_connect(web_view, "context-menu", G_CALLBACK(on_context_menu), view.get());
   for (const char* press : kPressSignals) {
     g_signal_connect(web_view, press, G_CALLBACK(on_user_input), view.get());
   }
@@ -687,7 +727,7 @@ Outcome GtkViewShell::evaluate(const std::string& label, const std::string& scri
 Outcome GtkViewShell::user_gesture(const std::string& label) {
   View* view = find(label);
   if (!view) return no_view();
-  view->windows.user_input();
+  view->windows->user_input();
   return {};
 }
 

@@ -235,6 +235,10 @@ class Service {
              "  window.top.postMessage('kept ' + [navigated, removed, own].join(', '), '*');"
              "}"
              "run();</script></body>";
+    } else if (p == "/menu") {
+      // One link over the whole page.
+      body = "<!doctype html><title>menu</title><body style='margin:0'>"
+             "<a href='/inside' style='display:block;height:100vh'>m\u1edf</a></body>";
     } else if (p == "/to-foreign") {
       soup_message_headers_append(out, "Location", service->foreign_url("/popup?foreign").c_str());
       soup_server_message_set_status(msg, 302, nullptr);
@@ -382,15 +386,11 @@ struct Harness {
                                         nullptr, nullptr, nullptr);
   }
 
-  // A click of the left button in the account's view, delivered as the
-  // display's own events are.
-  void click(const std::string& account) {
-    auto label = hosts->webview(AccountId(account));
-    ASSERT_TRUE(label);
-    GtkWidget* view = GTK_WIDGET(shell->view(*label));
-    GdkWindow* target = gtk_widget_get_window(view);
+  // A click in the account's view (of the left button unless said), delivered
+  // as the display's own events are.
+  void click(const std::string& account, guint button = 1) {
+    GdkWindow* target = view_window(account);
     ASSERT_NE(target, nullptr);
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
     for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
       GdkEvent* event = gdk_event_new(type);
       event->button.window = GDK_WINDOW(g_object_ref(target));
@@ -398,11 +398,19 @@ struct Harness {
       // Clear of the frames that the test pages put at the top left.
       event->button.x = 600;
       event->button.y = 400;
-      event->button.button = 1;
-      gdk_event_set_device(event, pointer);
-      gtk_main_do_event(event);
-      gdk_event_free(event);
+      event->button.button = button;
+      deliver(event);
     }
+  }
+  GdkWindow* view_window(const std::string& account) {
+    auto label = hosts->webview(AccountId(account));
+    return label ? gtk_widget_get_window(GTK_WIDGET(shell->view(*label))) : nullptr;
+  }
+  static void deliver(GdkEvent* event) {
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    gdk_event_set_device(event, pointer);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
   }
 
   vardeko_core::recipes::Catalog catalog = vardeko_core::recipes::Catalog::builtin();
@@ -727,6 +735,80 @@ TEST_F(ServicePages, AClickOpensOneWindowHoweverOftenThePageAsks) {
   run_for(std::chrono::milliseconds(300));
   EXPECT_EQ(windows(), 3u);
   host->hosts->destroy(AccountId("g1"));
+}
+
+// The popup windows of an account, by their label.
+std::size_t popups_of(const std::string& account) {
+  std::size_t n = 0;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next) {
+    const std::string name = gtk_widget_get_name(GTK_WIDGET(l->data));
+    n += name.starts_with("popup-" + account + "-");
+  }
+  g_list_free(toplevels);
+  return n;
+}
+
+// The context menu on screen, if one is.
+GtkMenuShell* shown_menu() {
+  GtkMenuShell* menu = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+    if (gtk_widget_get_visible(GTK_WIDGET(l->data)) && child && GTK_IS_MENU(child)) {
+      menu = GTK_MENU_SHELL(child);
+    }
+  }
+  g_list_free(toplevels);
+  return menu;
+}
+
+// "Open Link in New Window" in the page's context menu reaches the host
+// without the engine's gesture flag, yet it is the user's own choice: it opens
+// the one window it asks for, on the link's address. The page's own later call
+// for the same address opens nothing.
+TEST_F(ServicePages, TheContextMenusOpenLinkInNewWindowOpensItOnce) {
+  fakes::LogCapture log;
+  host->create(host->spec("m1", service.url("/menu"), 23));
+  ASSERT_TRUE(host->wait_title("m1", "menu"));
+  WebKitWebView* view = host->shell->view(*host->hosts->webview(AccountId("m1")));
+  // The menu item's action, as the menu hands it to the view's handlers.
+  GAction* open_link = nullptr;
+  auto keep_open_link = +[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                            WebKitHitTestResult*, gpointer data) -> gboolean {
+    for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+      auto* item = static_cast<WebKitContextMenuItem*>(l->data);
+      if (webkit_context_menu_item_get_stock_action(item) ==
+          WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW) {
+        GAction* action = webkit_context_menu_item_get_gaction(item);
+        *static_cast<GAction**>(data) = G_ACTION(g_object_ref(action));
+      }
+    }
+    return FALSE;
+  };
+  const gulong handler =
+      g_signal_connect(view, "context-menu", G_CALLBACK(keep_open_link), &open_link);
+  host->click("m1", 3);
+  GtkMenuShell* menu = nullptr;
+  ASSERT_TRUE(run_until([&] { return open_link != nullptr && (menu = shown_menu()) != nullptr; }));
+  g_signal_handler_disconnect(view, handler);
+  // The user chooses the item, and the menu closes.
+  g_action_activate(open_link, nullptr);
+  gtk_menu_shell_deactivate(menu);
+  g_object_unref(open_link);
+  EXPECT_TRUE(run_until([&] { return popups_of("m1") == 1; }));
+  EXPECT_EQ(log.count("window not opened"), 0u);
+  EXPECT_TRUE(run_until([&] {
+    return std::any_of(service.requests.begin(), service.requests.end(),
+                       [](const Request& r) { return r.path == "/inside"; });
+  }));
+
+  host->evaluate("m1", "setTimeout(function () {"
+                       "  window.open('/inside'); document.title = 'asked again'; }, 1500);");
+  ASSERT_TRUE(host->wait_title("m1", "asked again"));
+  run_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(popups_of("m1"), 1u);
+  host->hosts->destroy(AccountId("m1"));
 }
 
 // The popups of a service page (on its own origin, on a foreign one, without
