@@ -192,42 +192,86 @@ gboolean on_print_input(GtkWidget* widget, GdkEvent* event, gpointer) {
   return FALSE;
 }
 
-// Gives the open print dialog (modal, over `parent`) the shortcuts that must
-// still work. The engine makes the dialog inside its run, so it is looked for
-// from within that run, until found or closed.
-struct DialogShortcuts {
-  GtkWindow* parent;  // our reference
+// One print dialog that the engine runs, from the request until the engine
+// is done. The engine makes the dialog and runs its loop inside its own print,
+// after the "print" signal's handlers have returned: the dialog is looked for
+// from within that loop. It is closed when it is destroyed, and the run is
+// over once the loop that delivered the request runs again.
+struct PrintRun {
+  GtkWindow* parent;        // our reference
+  WebKitWebView* web_view;  // our reference: the engine prints from it after the dialog
   std::function<GtkAccelGroup*()> shortcuts;
+  int depth;                    // of the main loop dispatch that delivered the request
+  GtkWidget* dialog = nullptr;  // our reference, once found
+  bool closed = false;
 };
 
-gboolean lend_shortcuts(gpointer data) {
-  auto* lend = static_cast<DialogShortcuts*>(data);
-  if (!print_dialog_open) return G_SOURCE_REMOVE;
-  bool found = false;
+// The next request may open a dialog as soon as this one's has gone: a page
+// that printed on its own asks again at once.
+void close_print_run(PrintRun* run) {
+  if (run->closed) return;
+  run->closed = true;
+  print_dialog_open = false;
+}
+
+void on_print_dialog_destroyed(GtkWidget*, gpointer data) {
+  close_print_run(static_cast<PrintRun*>(data));
+}
+
+// The open print dialog: GTK's own, modal, over the view's window. Another
+// modal dialog there (a file chooser) is not it.
+GtkWidget* find_print_dialog(GtkWindow* parent) {
+  const GType print_dialog = g_type_from_name("GtkPrintUnixDialog");
+  if (print_dialog == 0) return nullptr;
+  GtkWidget* found = nullptr;
   GList* toplevels = gtk_window_list_toplevels();
-  for (GList* l = toplevels; l != nullptr; l = l->next) {
+  for (GList* l = toplevels; l != nullptr && found == nullptr; l = l->next) {
     GtkWindow* window = GTK_WINDOW(l->data);
-    if (GTK_IS_DIALOG(window) && gtk_window_get_modal(window) &&
-        gtk_window_get_transient_for(window) == lend->parent) {
-      GtkAccelGroup* keys = lend->shortcuts();
-      gtk_window_add_accel_group(window, keys);
-      g_object_unref(keys);
-      found = true;
+    if (G_TYPE_CHECK_INSTANCE_TYPE(window, print_dialog) && gtk_window_get_modal(window) &&
+        gtk_window_get_transient_for(window) == parent) {
+      found = GTK_WIDGET(window);
     }
   }
   g_list_free(toplevels);
-  return found ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+  return found;
 }
 
-void free_lend(gpointer data) {
-  auto* lend = static_cast<DialogShortcuts*>(data);
-  g_object_unref(lend->parent);
-  delete lend;
+gboolean watch_print_run(gpointer data) {
+  auto* run = static_cast<PrintRun*>(data);
+  // Back in the loop that delivered the request: the engine's dialog has
+  // closed, and the engine is done with the view.
+  if (g_main_depth() <= run->depth) return G_SOURCE_REMOVE;
+  if (run->dialog != nullptr) return G_SOURCE_CONTINUE;
+  GtkWidget* dialog = find_print_dialog(run->parent);
+  if (dialog == nullptr) return G_SOURCE_CONTINUE;
+  run->dialog = GTK_WIDGET(g_object_ref(dialog));
+  g_signal_connect(dialog, "destroy", G_CALLBACK(on_print_dialog_destroyed), run);
+  // The shortcuts that must still work while it is open.
+  if (run->shortcuts) {
+    GtkAccelGroup* keys = run->shortcuts();
+    gtk_window_add_accel_group(GTK_WINDOW(dialog), keys);
+    g_object_unref(keys);
+  }
+  return G_SOURCE_CONTINUE;
 }
 
-// A page's print(): the host decides instead of the engine, whose own dialog
-// would come up over the whole application from any view, as often as asked.
-gboolean on_print(WebKitWebView* web_view, WebKitPrintOperation* operation, gpointer) {
+void end_print_run(gpointer data) {
+  auto* run = static_cast<PrintRun*>(data);
+  close_print_run(run);
+  if (run->dialog != nullptr) {
+    g_signal_handlers_disconnect_by_data(run->dialog, run);
+    g_object_unref(run->dialog);
+  }
+  g_object_unref(run->parent);
+  g_object_unref(run->web_view);
+  delete run;
+}
+
+// A page's print(): the engine's dialog would come up over the whole
+// application from any view, as often as asked, so the gate decides whether it
+// may. When it may, the engine runs it itself: its own run prints the frame
+// that called print(), where one the host ran would print the whole page.
+gboolean on_print(WebKitWebView* web_view, WebKitPrintOperation*, gpointer) {
   auto* watch = static_cast<PrintWatch*>(g_object_get_data(G_OBJECT(web_view), kPrintWatch));
   if (watch == nullptr) return TRUE;
   const PrintVerdict verdict = watch->gate.ask(shown(GTK_WIDGET(web_view)), print_dialog_open);
@@ -241,25 +285,14 @@ gboolean on_print(WebKitWebView* web_view, WebKitPrintOperation* operation, gpoi
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(web_view));
   if (!GTK_IS_WINDOW(top)) return TRUE;
   // The dialog runs its own loop: the view and its window may be closed
-  // meanwhile, so both are held until it returns.
-  g_object_ref(web_view);
-  g_object_ref(top);
+  // meanwhile, so both are held until the run is over.
   print_dialog_open = true;
-  if (watch->shortcuts) {
-    g_timeout_add_full(G_PRIORITY_DEFAULT, 50, lend_shortcuts,
-                       new DialogShortcuts{GTK_WINDOW(g_object_ref(top)), watch->shortcuts},
-                       free_lend);
-  }
-  const WebKitPrintOperationResponse response =
-      webkit_print_operation_run_dialog(operation, GTK_WINDOW(top));
-  print_dialog_open = false;
-  // The operation prints after this returns; it is kept until it has finished.
-  if (response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
-    g_signal_connect(g_object_ref(operation), "finished", G_CALLBACK(g_object_unref), nullptr);
-  }
-  g_object_unref(top);
-  g_object_unref(web_view);
-  return TRUE;
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 50, watch_print_run,
+      new PrintRun{GTK_WINDOW(g_object_ref(top)), WEBKIT_WEB_VIEW(g_object_ref(web_view)),
+                   watch->shortcuts, g_main_depth()},
+      end_print_run);
+  return FALSE;
 }
 
 void free_print_watch(gpointer data) { delete static_cast<PrintWatch*>(data); }
