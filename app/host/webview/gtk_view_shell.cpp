@@ -6,6 +6,7 @@
 #include "app/host/webview/media_policy.h"
 #include "app/host/webview/page_scripts.h"
 #include "app/host/webview/print_gate.h"
+#include "app/host/webview/user_press.h"
 #include "platform/system.h"
 #include "platform/webview_configuration.h"
 
@@ -22,7 +23,8 @@ struct GtkViewShell::View {
   std::optional<vardeko_platform::ProxyCredentials> proxy_credentials;
   bool has_proxy = false;
   std::weak_ptr<GtkViewShell*> shell;
-  WindowGate windows;
+  // Shared with the handlers of the view's context menus, which may outlive it.
+  std::shared_ptr<WindowGate> windows = std::make_shared<WindowGate>();
   guint reload_watch = 0;  // while a reload is watched for a process that does not answer
   // The engine asked the user whether to leave the page, and no load has
   // started since: the prompt may still be open.
@@ -233,49 +235,94 @@ bool shown(GtkWidget* widget) {
 }
 
 // A press in the view lets its page ask for the print dialog once more.
-gboolean on_print_input(GtkWidget* widget, GdkEvent*, gpointer) {
+gboolean on_print_input(GtkWidget* widget, GdkEvent* event, gpointer) {
+  if (!user_press(event)) return FALSE;
   if (auto* watch = static_cast<PrintWatch*>(g_object_get_data(G_OBJECT(widget), kPrintWatch))) {
     watch->gate.user_acted();
   }
   return FALSE;
 }
 
-// Gives the open print dialog (modal, over `parent`) the shortcuts that must
-// still work. The engine makes the dialog inside its run, so it is looked for
-// from within that run, until found or closed.
-struct DialogShortcuts {
-  GtkWindow* parent;  // our reference
+// One print dialog that the engine runs, from the request until the engine
+// is done. The engine makes the dialog and runs its loop inside its own print,
+// after the "print" signal's handlers have returned: the dialog is looked for
+// from within that loop. It is closed when it is destroyed, and the run is
+// over once the loop that delivered the request runs again.
+struct PrintRun {
+  GtkWindow* parent;        // our reference
+  WebKitWebView* web_view;  // our reference: the engine prints from it after the dialog
   std::function<GtkAccelGroup*()> shortcuts;
+  int depth;                    // of the main loop dispatch that delivered the request
+  GtkWidget* dialog = nullptr;  // our reference, once found
+  bool closed = false;
 };
 
-gboolean lend_shortcuts(gpointer data) {
-  auto* lend = static_cast<DialogShortcuts*>(data);
-  if (!print_dialog_open) return G_SOURCE_REMOVE;
-  bool found = false;
+// The next request may open a dialog as soon as this one's has gone: a page
+// that printed on its own asks again at once.
+void close_print_run(PrintRun* run) {
+  if (run->closed) return;
+  run->closed = true;
+  print_dialog_open = false;
+}
+
+void on_print_dialog_destroyed(GtkWidget*, gpointer data) {
+  close_print_run(static_cast<PrintRun*>(data));
+}
+
+// The open print dialog: GTK's own, modal, over the view's window. Another
+// modal dialog there (a file chooser) is not it.
+GtkWidget* find_print_dialog(GtkWindow* parent) {
+  const GType print_dialog = g_type_from_name("GtkPrintUnixDialog");
+  if (print_dialog == 0) return nullptr;
+  GtkWidget* found = nullptr;
   GList* toplevels = gtk_window_list_toplevels();
-  for (GList* l = toplevels; l != nullptr; l = l->next) {
+  for (GList* l = toplevels; l != nullptr && found == nullptr; l = l->next) {
     GtkWindow* window = GTK_WINDOW(l->data);
-    if (GTK_IS_DIALOG(window) && gtk_window_get_modal(window) &&
-        gtk_window_get_transient_for(window) == lend->parent) {
-      GtkAccelGroup* keys = lend->shortcuts();
-      gtk_window_add_accel_group(window, keys);
-      g_object_unref(keys);
-      found = true;
+    if (G_TYPE_CHECK_INSTANCE_TYPE(window, print_dialog) && gtk_window_get_modal(window) &&
+        gtk_window_get_transient_for(window) == parent) {
+      found = GTK_WIDGET(window);
     }
   }
   g_list_free(toplevels);
-  return found ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+  return found;
 }
 
-void free_lend(gpointer data) {
-  auto* lend = static_cast<DialogShortcuts*>(data);
-  g_object_unref(lend->parent);
-  delete lend;
+gboolean watch_print_run(gpointer data) {
+  auto* run = static_cast<PrintRun*>(data);
+  // Back in the loop that delivered the request: the engine's dialog has
+  // closed, and the engine is done with the view.
+  if (g_main_depth() <= run->depth) return G_SOURCE_REMOVE;
+  if (run->dialog != nullptr) return G_SOURCE_CONTINUE;
+  GtkWidget* dialog = find_print_dialog(run->parent);
+  if (dialog == nullptr) return G_SOURCE_CONTINUE;
+  run->dialog = GTK_WIDGET(g_object_ref(dialog));
+  g_signal_connect(dialog, "destroy", G_CALLBACK(on_print_dialog_destroyed), run);
+  // The shortcuts that must still work while it is open.
+  if (run->shortcuts) {
+    GtkAccelGroup* keys = run->shortcuts();
+    gtk_window_add_accel_group(GTK_WINDOW(dialog), keys);
+    g_object_unref(keys);
+  }
+  return G_SOURCE_CONTINUE;
 }
 
-// A page's print(): the host decides instead of the engine, whose own dialog
-// would come up over the whole application from any view, as often as asked.
-gboolean on_print(WebKitWebView* web_view, WebKitPrintOperation* operation, gpointer) {
+void end_print_run(gpointer data) {
+  auto* run = static_cast<PrintRun*>(data);
+  close_print_run(run);
+  if (run->dialog != nullptr) {
+    g_signal_handlers_disconnect_by_data(run->dialog, run);
+    g_object_unref(run->dialog);
+  }
+  g_object_unref(run->parent);
+  g_object_unref(run->web_view);
+  delete run;
+}
+
+// A page's print(): the engine's dialog would come up over the whole
+// application from any view, as often as asked, so the gate decides whether it
+// may. When it may, the engine runs it itself: its own run prints the frame
+// that called print(), where one the host ran would print the whole page.
+gboolean on_print(WebKitWebView* web_view, WebKitPrintOperation*, gpointer) {
   auto* watch = static_cast<PrintWatch*>(g_object_get_data(G_OBJECT(web_view), kPrintWatch));
   if (watch == nullptr) return TRUE;
   const PrintVerdict verdict = watch->gate.ask(shown(GTK_WIDGET(web_view)), print_dialog_open);
@@ -289,25 +336,14 @@ gboolean on_print(WebKitWebView* web_view, WebKitPrintOperation* operation, gpoi
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(web_view));
   if (!GTK_IS_WINDOW(top)) return TRUE;
   // The dialog runs its own loop: the view and its window may be closed
-  // meanwhile, so both are held until it returns.
-  g_object_ref(web_view);
-  g_object_ref(top);
+  // meanwhile, so both are held until the run is over.
   print_dialog_open = true;
-  if (watch->shortcuts) {
-    g_timeout_add_full(G_PRIORITY_DEFAULT, 50, lend_shortcuts,
-                       new DialogShortcuts{GTK_WINDOW(g_object_ref(top)), watch->shortcuts},
-                       free_lend);
-  }
-  const WebKitPrintOperationResponse response =
-      webkit_print_operation_run_dialog(operation, GTK_WINDOW(top));
-  print_dialog_open = false;
-  // The operation prints after this returns; it is kept until it has finished.
-  if (response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
-    g_signal_connect(g_object_ref(operation), "finished", G_CALLBACK(g_object_unref), nullptr);
-  }
-  g_object_unref(top);
-  g_object_unref(web_view);
-  return TRUE;
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 50, watch_print_run,
+      new PrintRun{GTK_WINDOW(g_object_ref(top)), WEBKIT_WEB_VIEW(g_object_ref(web_view)),
+                   watch->shortcuts, g_main_depth()},
+      end_print_run);
+  return FALSE;
 }
 
 void free_print_watch(gpointer data) { delete static_cast<PrintWatch*>(data); }
@@ -317,8 +353,9 @@ void watch_print(WebKitWebView* web_view, const std::string& label,
   g_object_set_data_full(G_OBJECT(web_view), kPrintWatch,
                          new PrintWatch{label, std::move(shortcuts), {}}, free_print_watch);
   g_signal_connect(web_view, "print", G_CALLBACK(on_print), nullptr);
-  g_signal_connect(web_view, "button-press-event", G_CALLBACK(on_print_input), nullptr);
-  g_signal_connect(web_view, "key-press-event", G_CALLBACK(on_print_input), nullptr);
+  for (const char* press : kPressSignals) {
+    g_signal_connect(web_view, press, G_CALLBACK(on_print_input), nullptr);
+  }
 }
 
 // The size the page asked for is known only now, not when the view is made.
@@ -337,9 +374,42 @@ void on_popup_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WI
 // The user's own presses, seen before the page gets them: each gives the page
 // leave for one new window.
 gboolean on_user_input(GtkWidget*, GdkEvent* event, gpointer data) {
-  const GdkEventType type = gdk_event_get_event_type(event);
-  if (type == GDK_BUTTON_PRESS || type == GDK_KEY_PRESS || type == GDK_TOUCH_BEGIN) {
-    static_cast<View*>(data)->windows.user_input();
+  if (user_press(event)) static_cast<View*>(data)->windows->user_input();
+  return FALSE;
+}
+
+// The user's choice of "Open Link in New Window" in a context menu, for the
+// link the menu was opened on. The engine's request for it follows the item's
+// activation.
+struct MenuChoice {
+  std::weak_ptr<WindowGate> windows;
+  std::string target;
+};
+
+void on_open_link_chosen(GAction*, GVariant*, gpointer data) {
+  const auto* choice = static_cast<const MenuChoice*>(data);
+  if (auto windows = choice->windows.lock()) windows->menu_choice(choice->target);
+}
+
+void free_menu_choice(gpointer data, GClosure*) { delete static_cast<MenuChoice*>(data); }
+
+// The menu is the engine's own: a page can neither add to it nor choose in it.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                         WebKitHitTestResult* hit, gpointer data) {
+  const char* link = webkit_hit_test_result_get_link_uri(hit);
+  if (link == nullptr || *link == '\0') return FALSE;
+  const auto* view = static_cast<const View*>(data);
+  for (GList* l = webkit_context_menu_get_items(menu); l != nullptr; l = l->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(l->data);
+    if (webkit_context_menu_item_get_stock_action(item) !=
+        WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW) {
+      continue;
+    }
+    // The action goes with the menu; the gate may go first.
+    if (GAction* action = webkit_context_menu_item_get_gaction(item)) {
+      g_signal_connect_data(action, "activate", G_CALLBACK(on_open_link_chosen),
+                            new MenuChoice{view->windows, link}, free_menu_choice, GConnectFlags{});
+    }
   }
   return FALSE;
 }
@@ -348,10 +418,12 @@ GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gp
   auto* view = static_cast<View*>(data);
   auto shell = view->shell.lock();
   if (!shell) return nullptr;
-  // Returning no view makes the page's window.open give null.
-  if (!view->windows.admit(webkit_navigation_action_is_user_gesture(action))) return nullptr;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  // Returning no view makes the page's window.open give null.
+  if (!view->windows->admit(webkit_navigation_action_is_user_gesture(action), uri ? uri : "")) {
+    return nullptr;
+  }
   const GtkShellHooks* hooks = (*shell)->hooks();
   auto window_spec = open_popup(view->request.recipe, view->request.start_url,
                                 view->request.account, uri ? uri : "", hooks->open_outside);
@@ -627,8 +699,9 @@ Outcome GtkViewShell::build(const ViewRequest& request) {
   g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), view.get());
   g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_terminated), view.get());
   g_signal_connect(web_view, "create", G_CALLBACK(on_create), view.get());
-  for (const char* input : {"button-press-event", "key-press-event", "touch-event"}) {
-    g_signal_connect(web_view, input, G_CALLBACK(on_user_input), view.get());
+  g_signal_connect(web_view, "context-menu", G_CALLBACK(on_context_menu), view.get());
+  for (const char* press : kPressSignals) {
+    g_signal_connect(web_view, press, G_CALLBACK(on_user_input), view.get());
   }
   g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), view.get());
   watch_print(web_view, request.label, hooks_->dialog_shortcuts);
@@ -741,7 +814,7 @@ Outcome GtkViewShell::evaluate(const std::string& label, const std::string& scri
 Outcome GtkViewShell::user_gesture(const std::string& label) {
   View* view = find(label);
   if (!view) return no_view();
-  view->windows.user_input();
+  view->windows->user_input();
   return {};
 }
 

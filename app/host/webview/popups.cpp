@@ -59,15 +59,17 @@ std::optional<PopupWindow> open_popup(const vardeko_core::recipes::Recipe& recip
       decide_popup(recipe, start_url, target));
 }
 
-bool WindowGate::admit(bool under_gesture, Clock::time_point now) {
-  if (under_gesture && armed_) {
+bool WindowGate::admit(bool under_gesture, std::string_view target, Clock::time_point now) {
+  const bool gesture = under_gesture || (!chosen_.empty() && chosen_ == target);
+  if (gesture && armed_) {
     armed_ = false;
+    chosen_.clear();
     last_refusal_.reset();
     return true;
   }
   if (!last_refusal_ || now - *last_refusal_ >= kBurstGap) {
     logging::log(logging::Level::Warn, kTarget, "window not opened",
-                 {{"reason", under_gesture ? "one window per gesture" : "no user gesture"}});
+                 {{"reason", gesture ? "one window per gesture" : "no user gesture"}});
   }
   last_refusal_ = now;
   return false;

@@ -56,24 +56,37 @@ std::optional<PopupWindow> open_popup(const vardeko_core::recipes::Recipe& recip
                                       std::string_view target, const OpenOutside& open);
 
 // A page gets one new window (or one hand-over to the system's handler) per
-// gesture of the user's: a press of a key or button on its view gives one
-// request leave to go on, and the engine must also see the request as made
-// under a gesture. Everything else, the page's own timers and the second and
-// later calls of one click alike, is refused; the refusals of a burst make one
-// log line, however many calls it has.
+// gesture of the user's: a press of a key or button on its view, or a touch,
+// gives one request leave to go on, and the engine must also see the request
+// as made under a gesture. Everything else, the page's own timers and the
+// second and later calls of one click alike, is refused; the refusals of a
+// burst make one log line, however many calls it has.
 class WindowGate {
  public:
   using Clock = std::chrono::steady_clock;
   // Refusals closer together than this are one burst.
   static constexpr std::chrono::milliseconds kBurstGap{1000};
 
-  // The user pressed a key or button on the view.
-  void user_input() { armed_ = true; }
-  // Whether a new-window request may go on; it takes the leave when it does.
-  bool admit(bool under_gesture, Clock::time_point now = Clock::now());
+  // The user pressed a key or button on the view, or touched it.
+  void user_input() {
+    armed_ = true;
+    chosen_.clear();
+  }
+  // The user chose "Open Link in New Window" for `target` in the view's
+  // context menu. The choice is a press, and the engine makes its request
+  // without the gesture flag: for a request for `target`, the choice stands in
+  // for the flag. Nothing the page does can make this call.
+  void menu_choice(std::string target) {
+    armed_ = true;
+    chosen_ = std::move(target);
+  }
+  // Whether a new-window request for `target` may go on; it takes the leave
+  // when it does.
+  bool admit(bool under_gesture, std::string_view target, Clock::time_point now = Clock::now());
 
  private:
   bool armed_ = false;
+  std::string chosen_;  // the address of the user's menu choice; empty: none
   std::optional<Clock::time_point> last_refusal_;
 };
 

@@ -76,26 +76,59 @@ TEST(WindowGate, OneWindowPerGestureAndOneLogLinePerBurst) {
   const WindowGate::Clock::time_point t0{};
   using std::chrono::milliseconds;
 
-  EXPECT_FALSE(gate.admit(true, t0));  // no input yet
+  EXPECT_FALSE(gate.admit(true, "/x", t0));  // no input yet
   gate.user_input();
-  EXPECT_FALSE(gate.admit(false, t0 + milliseconds(1)));  // the page's own timer
+  EXPECT_FALSE(gate.admit(false, "/x", t0 + milliseconds(1)));  // the page's own timer
   int opened = 0;
-  for (int i = 0; i < 1000; ++i) opened += gate.admit(true, t0 + milliseconds(2 + i));
+  for (int i = 0; i < 1000; ++i) opened += gate.admit(true, "/x", t0 + milliseconds(2 + i));
   EXPECT_EQ(opened, 1);
 
   // Input pressed twice before a request still gives one window.
   gate.user_input();
   gate.user_input();
-  EXPECT_TRUE(gate.admit(true, t0 + milliseconds(5000)));
-  EXPECT_FALSE(gate.admit(true, t0 + milliseconds(5001)));
+  EXPECT_TRUE(gate.admit(true, "/x", t0 + milliseconds(5000)));
+  EXPECT_FALSE(gate.admit(true, "/x", t0 + milliseconds(5001)));
   // A later burst, after a quiet second, is logged again.
-  EXPECT_FALSE(gate.admit(false, t0 + milliseconds(7000)));
-  EXPECT_FALSE(gate.admit(false, t0 + milliseconds(7500)));
+  EXPECT_FALSE(gate.admit(false, "/x", t0 + milliseconds(7000)));
+  EXPECT_FALSE(gate.admit(false, "/x", t0 + milliseconds(7500)));
 
   // The lines: before any input (with the timer's call in its burst), the
   // thousand-call click, the second click's extra call, the late burst.
   EXPECT_EQ(log.count("window not opened reason=one window per gesture"), 3u);
   EXPECT_EQ(log.count("window not opened reason=no user gesture"), 1u);
+}
+
+// The context menu's "Open Link in New Window" comes to the gate without the
+// gesture flag: the user's choice of it lets that one request, for the link's
+// address, go on. The page cannot have it for another address, nor twice, nor
+// after a press has begun another action.
+TEST(WindowGate, AMenuChoiceOpensItsLinkOnce) {
+  fakes::LogCapture log;
+  const WindowGate::Clock::time_point t0{};
+  using std::chrono::milliseconds;
+  constexpr std::string_view kLink = "https://chat.example.org/a";
+
+  WindowGate gate;
+  EXPECT_FALSE(gate.admit(false, kLink, t0));  // before the choice
+  gate.menu_choice(std::string(kLink));
+  EXPECT_FALSE(gate.admit(false, "https://chat.example.org/b", t0 + milliseconds(1)));
+  EXPECT_TRUE(gate.admit(false, kLink, t0 + milliseconds(2)));
+  EXPECT_FALSE(gate.admit(false, kLink, t0 + milliseconds(3)));
+  EXPECT_FALSE(gate.admit(true, kLink, t0 + milliseconds(4)));
+
+  // A request under the page's gesture takes the choice's leave first.
+  gate.menu_choice(std::string(kLink));
+  EXPECT_TRUE(gate.admit(true, "/x", t0 + milliseconds(2000)));
+  EXPECT_FALSE(gate.admit(false, kLink, t0 + milliseconds(2001)));
+
+  // A press after the choice is an action of its own: the choice is gone.
+  gate.menu_choice(std::string(kLink));
+  gate.user_input();
+  EXPECT_FALSE(gate.admit(false, kLink, t0 + milliseconds(4000)));
+  EXPECT_TRUE(gate.admit(true, kLink, t0 + milliseconds(4001)));
+
+  EXPECT_EQ(log.count("window not opened reason=no user gesture"), 4u);
+  EXPECT_EQ(log.count("window not opened reason=one window per gesture"), 0u);
 }
 
 }  // namespace

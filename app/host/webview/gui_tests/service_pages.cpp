@@ -12,17 +12,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
-#include <atomic>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -276,6 +279,19 @@ class Service {
           "document.onclick = function () { document.title = 'leave ' + token + ' clicked'; };"
           "window.addEventListener('beforeunload', function (e) {"
           "  e.preventDefault(); e.returnValue = ''; });</script></body>";
+    } else if (p == "/menu") {
+      // One link over the whole page.
+      body = "<!doctype html><title>menu</title><body style='margin:0'>"
+             "<a href='/inside' style='display:block;height:100vh'>m\u1edf</a></body>";
+    } else if (p == "/receipt") {
+      // A long conversation, and a receipt in a hidden frame that prints it.
+      body = "<!doctype html><title>receipt</title><body>";
+      for (int i = 0; i < 400; ++i) body += "<p>Tin nh\u1eafn " + std::to_string(i) + "</p>";
+      body += "<iframe src='/receipt-frame' style='width:0;height:0;border:0'></iframe></body>";
+    } else if (p == "/receipt-frame") {
+      body = "<!doctype html><title>frame</title><p>Bi\u00ean lai</p>"
+             "<script>window.receipt = function () { print(); };"
+             "parent.document.title = 'receipt ready';</script>";
     } else if (p == "/to-foreign") {
       soup_message_headers_append(out, "Location", service->foreign_url("/popup?foreign").c_str());
       soup_server_message_set_status(msg, 302, nullptr);
@@ -424,15 +440,11 @@ struct Harness {
                                         nullptr, nullptr, nullptr);
   }
 
-  // A click of the left button in the account's view, delivered as the
-  // display's own events are.
-  void click(const std::string& account) {
-    auto label = hosts->webview(AccountId(account));
-    ASSERT_TRUE(label);
-    GtkWidget* view = GTK_WIDGET(shell->view(*label));
-    GdkWindow* target = gtk_widget_get_window(view);
+  // A click in the account's view (of the left button unless said), delivered
+  // as the display's own events are.
+  void click(const std::string& account, guint button = 1) {
+    GdkWindow* target = view_window(account);
     ASSERT_NE(target, nullptr);
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
     for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
       GdkEvent* event = gdk_event_new(type);
       event->button.window = GDK_WINDOW(g_object_ref(target));
@@ -440,11 +452,33 @@ struct Harness {
       // Clear of the frames that the test pages put at the top left.
       event->button.x = 600;
       event->button.y = 400;
-      event->button.button = 1;
-      gdk_event_set_device(event, pointer);
-      gtk_main_do_event(event);
-      gdk_event_free(event);
+      event->button.button = button;
+      deliver(event);
     }
+  }
+  // A tap of a finger where the click goes.
+  void tap(const std::string& account) {
+    GdkWindow* target = view_window(account);
+    ASSERT_NE(target, nullptr);
+    for (GdkEventType type : {GDK_TOUCH_BEGIN, GDK_TOUCH_END}) {
+      GdkEvent* event = gdk_event_new(type);
+      event->touch.window = GDK_WINDOW(g_object_ref(target));
+      event->touch.time = GDK_CURRENT_TIME;
+      event->touch.sequence = reinterpret_cast<GdkEventSequence*>(1);
+      event->touch.x = 600;
+      event->touch.y = 400;
+      deliver(event);
+    }
+  }
+  GdkWindow* view_window(const std::string& account) {
+    auto label = hosts->webview(AccountId(account));
+    return label ? gtk_widget_get_window(GTK_WIDGET(shell->view(*label))) : nullptr;
+  }
+  static void deliver(GdkEvent* event) {
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    gdk_event_set_device(event, pointer);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
   }
 
   vardeko_core::recipes::Catalog catalog = vardeko_core::recipes::Catalog::builtin();
@@ -769,6 +803,185 @@ TEST_F(ServicePages, AClickOpensOneWindowHoweverOftenThePageAsks) {
   run_for(std::chrono::milliseconds(300));
   EXPECT_EQ(windows(), 3u);
   host->hosts->destroy(AccountId("g1"));
+}
+
+// The popup windows of an account, by their label.
+std::size_t popups_of(const std::string& account) {
+  std::size_t n = 0;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next) {
+    const std::string name = gtk_widget_get_name(GTK_WIDGET(l->data));
+    n += name.starts_with("popup-" + account + "-");
+  }
+  g_list_free(toplevels);
+  return n;
+}
+
+// The context menu on screen, if one is.
+GtkMenuShell* shown_menu() {
+  GtkMenuShell* menu = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+    if (gtk_widget_get_visible(GTK_WIDGET(l->data)) && child && GTK_IS_MENU(child)) {
+      menu = GTK_MENU_SHELL(child);
+    }
+  }
+  g_list_free(toplevels);
+  return menu;
+}
+
+// "Open Link in New Window" in the page's context menu reaches the host
+// without the engine's gesture flag, yet it is the user's own choice: it opens
+// the one window it asks for, on the link's address. The page's own later call
+// for the same address opens nothing.
+TEST_F(ServicePages, TheContextMenusOpenLinkInNewWindowOpensItOnce) {
+  fakes::LogCapture log;
+  host->create(host->spec("m1", service.url("/menu"), 23));
+  ASSERT_TRUE(host->wait_title("m1", "menu"));
+  WebKitWebView* view = host->shell->view(*host->hosts->webview(AccountId("m1")));
+  // The menu item's action, as the menu hands it to the view's handlers.
+  GAction* open_link = nullptr;
+  auto keep_open_link = +[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                            WebKitHitTestResult*, gpointer data) -> gboolean {
+    for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+      auto* item = static_cast<WebKitContextMenuItem*>(l->data);
+      if (webkit_context_menu_item_get_stock_action(item) ==
+          WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW) {
+        GAction* action = webkit_context_menu_item_get_gaction(item);
+        *static_cast<GAction**>(data) = G_ACTION(g_object_ref(action));
+      }
+    }
+    return FALSE;
+  };
+  const gulong handler =
+      g_signal_connect(view, "context-menu", G_CALLBACK(keep_open_link), &open_link);
+  host->click("m1", 3);
+  GtkMenuShell* menu = nullptr;
+  ASSERT_TRUE(run_until([&] { return open_link != nullptr && (menu = shown_menu()) != nullptr; }));
+  g_signal_handler_disconnect(view, handler);
+  // The user chooses the item, and the menu closes.
+  g_action_activate(open_link, nullptr);
+  gtk_menu_shell_deactivate(menu);
+  g_object_unref(open_link);
+  EXPECT_TRUE(run_until([&] { return popups_of("m1") == 1; }));
+  EXPECT_EQ(log.count("window not opened"), 0u);
+  EXPECT_TRUE(run_until([&] {
+    return std::any_of(service.requests.begin(), service.requests.end(),
+                       [](const Request& r) { return r.path == "/inside"; });
+  }));
+
+  host->evaluate("m1", "setTimeout(function () {"
+                       "  window.open('/inside'); document.title = 'asked again'; }, 1500);");
+  ASSERT_TRUE(host->wait_title("m1", "asked again"));
+  run_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(popups_of("m1"), 1u);
+  host->hosts->destroy(AccountId("m1"));
+}
+
+// Answers the print dialogs over `parent` that come up while it lives, from
+// within their own loop: to the file printer into a PDF file when one is
+// given, else with Cancel.
+class PrintDialogs {
+ public:
+  explicit PrintDialogs(GtkWindow* parent)
+      : parent_(parent), source_(g_timeout_add(50, &PrintDialogs::tick, this)) {}
+  ~PrintDialogs() { g_source_remove(source_); }
+  PrintDialogs(const PrintDialogs&) = delete;
+  PrintDialogs& operator=(const PrintDialogs&) = delete;
+
+  void print_to(std::optional<fs::path> pdf) { pdf_ = std::move(pdf); }
+  int answered = 0;
+
+ private:
+  static gboolean tick(gpointer data) {
+    auto* self = static_cast<PrintDialogs*>(data);
+    GtkDialog* dialog = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next) {
+      if (GTK_IS_DIALOG(l->data) && gtk_window_get_modal(GTK_WINDOW(l->data)) &&
+          gtk_window_get_transient_for(GTK_WINDOW(l->data)) == self->parent_) {
+        dialog = GTK_DIALOG(l->data);
+      }
+    }
+    g_list_free(toplevels);
+    if (dialog == nullptr) return G_SOURCE_CONTINUE;
+    if (!self->pdf_) return self->answer(dialog, GTK_RESPONSE_CANCEL);
+    if (g_object_get_data(G_OBJECT(dialog), "print-to-file") == nullptr) {
+      // The dialog takes the printer of the settings it is given once it has
+      // found that printer.
+      GtkPrintSettings* settings = gtk_print_settings_new();
+      gtk_print_settings_set_printer(settings, "Print to File");
+      gchar* uri = g_filename_to_uri(self->pdf_->c_str(), nullptr, nullptr);
+      gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+      g_free(uri);
+      gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+      g_object_set(dialog, "print-settings", settings, nullptr);
+      g_object_unref(settings);
+      g_object_set_data(G_OBJECT(dialog), "print-to-file", GINT_TO_POINTER(1));
+    }
+    GObject* printer = nullptr;
+    g_object_get(dialog, "selected-printer", &printer, nullptr);
+    gchar* name = nullptr;
+    if (printer != nullptr) {
+      g_object_get(printer, "name", &name, nullptr);
+      g_object_unref(printer);
+    }
+    const bool ready = name != nullptr && std::string_view(name) == "Print to File";
+    g_free(name);
+    return ready ? self->answer(dialog, GTK_RESPONSE_OK) : G_SOURCE_CONTINUE;
+  }
+  // The dialog's loop ends with the answer, and the dialog goes before this
+  // source runs again.
+  gboolean answer(GtkDialog* dialog, int response) {
+    ++answered;
+    gtk_dialog_response(dialog, response);
+    return G_SOURCE_CONTINUE;
+  }
+
+  GtkWindow* parent_;
+  std::optional<fs::path> pdf_;
+  guint source_;
+};
+
+// The pages of a PDF file once it is whole; -1 before.
+int pdf_pages(const fs::path& pdf) {
+  std::ifstream in(pdf, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.rfind("%%EOF") == std::string::npos) return -1;
+  int pages = 0;
+  for (auto at = text.find("/Type /Page"); at != std::string::npos;
+       at = text.find("/Type /Page", at + 1)) {
+    pages += text.compare(at, 12, "/Type /Pages") != 0;
+  }
+  return pages;
+}
+
+// A page's print() from a frame prints that frame, as a browser does: the
+// receipt in a hidden frame of a long conversation is one page, not the whole
+// conversation. The host knows the dialog is open until it has closed: after
+// it, a tap in the page (a press as a click is) lets the page print again.
+TEST_F(ServicePages, AFramePrintsItselfAndATapLetsItPrintAgain) {
+  fakes::LogCapture log;
+  host->create(host->spec("r1", service.url("/receipt"), 19));
+  ASSERT_TRUE(host->wait_title("r1", "receipt ready"));
+  PrintDialogs dialogs(GTK_WINDOW(host->window));
+  const fs::path pdf = host->root / "receipt.pdf";
+  dialogs.print_to(pdf);
+  host->evaluate("r1", "frames[0].receipt();");
+  ASSERT_TRUE(run_until([&] { return pdf_pages(pdf) >= 0; }, std::chrono::seconds(60)));
+  EXPECT_EQ(pdf_pages(pdf), 1);
+  EXPECT_EQ(dialogs.answered, 1);
+
+  // Without a press the page's next request opens nothing; after a tap it does.
+  dialogs.print_to(std::nullopt);
+  host->evaluate("r1", "frames[0].receipt(); document.title = 'asked again';");
+  ASSERT_TRUE(host->wait_title("r1", "asked again"));
+  EXPECT_EQ(log.count("reason=no user action"), 1u);
+  host->tap("r1");
+  host->evaluate("r1", "frames[0].receipt();");
+  EXPECT_TRUE(run_until([&] { return dialogs.answered == 2; }));
+  host->hosts->destroy(AccountId("r1"));
 }
 
 // The popups of a service page (on its own origin, on a foreign one, without
