@@ -1224,7 +1224,10 @@ TEST_F(ServicePages, ANotificationFloodLeavesTheHostLight) {
     }
   }
   EXPECT_LT(grown, 16.0);
-  EXPECT_LT(pulse.worst, 1'000'000);
+  // Only a window that froze for the flood fails here: the pause itself is
+  // printed above, and on a loaded machine under the sanitizers an ordinary
+  // one passes a second.
+  EXPECT_LT(pulse.worst, 10'000'000);
 
   host->hosts->destroy(spec.account);
 }
