@@ -1651,7 +1651,7 @@ TEST_F(ServicePages, AReloadWaitsForTheUserToAnswerTheLeavePrompt) {
   prompts.answer(false);
   host->evaluate("l1",
                  "setTimeout(function () {"
-                 "  for (var end = Date.now() + 5000; Date.now() < end;) {} }, 0);");
+                 "  for (var end = Date.now() + 8000; Date.now() < end;) {} }, 0);");
   run_for(std::chrono::milliseconds(300));
   host->click("l1");
   auto responsive = [&] { return webkit_web_view_get_is_web_process_responsive(view) != FALSE; };
