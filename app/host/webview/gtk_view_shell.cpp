@@ -5,7 +5,8 @@
 #include "app/host/webview/extension/protocol.h"
 #include "app/host/webview/media_policy.h"
 #include "app/host/webview/page_scripts.h"
-#include "app/host/webview/print_gate.h"
+#include "app/host/webview/print_runs.h"
+#include "app/host/webview/reload_guard.h"
 #include "app/host/webview/user_press.h"
 #include "platform/system.h"
 #include "platform/webview_configuration.h"
@@ -25,10 +26,8 @@ struct GtkViewShell::View {
   std::weak_ptr<GtkViewShell*> shell;
   // Shared with the handlers of the view's context menus, which may outlive it.
   std::shared_ptr<WindowGate> windows = std::make_shared<WindowGate>();
-  guint reload_watch = 0;  // while a reload is watched for a process that does not answer
-  // The engine asked the user whether to leave the page, and no load has
-  // started since: the prompt may still be open.
-  bool leave_prompt = false;
+  ReloadGuard reload_guard;
+  guint reload_tick = 0;  // while the guard watches a reload
 };
 
 namespace {
@@ -39,11 +38,9 @@ constexpr int kDetachedMinWidth = 480, kDetachedMinHeight = 400;
 constexpr const char* kDownloadsWatched = "vardeko-downloads-watched";
 constexpr const char* kDownloadFailed = "vardeko-download-failed";
 constexpr const char* kPopupOf = "vardeko-popup-of";
-// How long after a reload the engine's verdict on the web process is awaited.
-// The engine marks a process that does not take the request unresponsive
-// about 3 s after it; the watch ends long before a page that the user kept
-// by answering its leave prompt can be busy again.
-constexpr guint kReloadWatchSeconds = 10;
+// How often a watched reload is judged: a page the user kept by answering
+// its leave prompt is back to ready within this.
+constexpr guint kReloadTickMs = 500;
 
 using View = GtkViewShell::View;
 
@@ -58,9 +55,23 @@ WebKitSettings* service_settings() {
     // account's media policy.
     webkit_settings_set_enable_media_stream(s, TRUE);
     webkit_settings_set_enable_webrtc(s, TRUE);
+    // The window gate lets a page open a window only under the user's press,
+    // and counts on the engine's popup blocker to keep a page's calls
+    // without one from reaching it at all.
+    webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
     return s;
   }();
   return settings;
+}
+
+// A messenger rings for a message or a call in an account the user is not
+// looking at, where no key was pressed lately: its pages play sound as a tab
+// the user opened does. Whether the user is told of a message is the
+// notification policy's, not the engine's.
+WebKitWebsitePolicies* service_policies() {
+  static WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  return policies;
 }
 
 // The menu's shortcuts in a window of our own without the menu bar.
@@ -84,11 +95,6 @@ void on_title(WebKitWebView* web_view, GParamSpec*, gpointer data) {
                  vardeko_core::unread::cmd::TitleChanged{view->request.account, title ? title : ""}});
 }
 
-void stop_reload_watch(View* view) {
-  if (view->reload_watch != 0) g_source_remove(view->reload_watch);
-  view->reload_watch = 0;
-}
-
 // Whether the view has a page of its own to reload: a reload before the
 // first commit, or after a first load that failed, finds nothing to reload.
 bool has_committed(View* view) {
@@ -96,14 +102,39 @@ bool has_committed(View* view) {
   return webkit_back_forward_list_get_current_item(history) != nullptr;
 }
 
+// Whether the page waits on the user: one of the engine's dialogs is open in
+// the view (alert, confirm, prompt, the leave prompt, a login), or its print
+// dialog. The engine puts its dialogs into the view itself.
+bool waiting_on_user(View* view) {
+  if (printing(view->web_view)) return true;
+  const GType engine_dialog = g_type_from_name("WebKitWebViewDialog");
+  if (engine_dialog == 0) return false;  // none was ever made
+  struct Search {
+    GType type;
+    bool found = false;
+  } search{engine_dialog};
+  // The dialogs are internal children of the view.
+  gtk_container_forall(
+      GTK_CONTAINER(view->web_view),
+      [](GtkWidget* child, gpointer data) {
+        auto* s = static_cast<Search*>(data);
+        if (G_TYPE_CHECK_INSTANCE_TYPE(child, s->type)) s->found = true;
+      },
+      &search);
+  return search.found;
+}
+
+void stop_reload_tick(View* view) {
+  if (view->reload_tick != 0) g_source_remove(view->reload_tick);
+  view->reload_tick = 0;
+}
+
 // Ends the page's process and loads the page again in a new one. The end
 // asked for here is no crash: the account stays loading.
 void restart_page(View* view) {
-  stop_reload_watch(view);
   logging::log(logging::Level::Warn, kTarget, "web process not responding, restarted",
                {{"webview", view->label}});
   webkit_web_view_terminate_web_process(view->web_view);
-  view->leave_prompt = false;  // it went with the process
   if (has_committed(view)) {
     webkit_web_view_reload(view->web_view);
   } else {
@@ -111,49 +142,44 @@ void restart_page(View* view) {
   }
 }
 
-gboolean on_reload_watch_over(gpointer data) {
-  static_cast<View*>(data)->reload_watch = 0;
+gboolean on_reload_tick(gpointer data) {
+  auto* view = static_cast<View*>(data);
+  namespace sessions = vardeko_core::sessions;
+  const bool answering = webkit_web_view_get_is_web_process_responsive(view->web_view) != FALSE;
+  switch (view->reload_guard.check(ReloadGuard::Clock::now(), answering, waiting_on_user(view))) {
+    case ReloadGuard::Verdict::Watching: return G_SOURCE_CONTINUE;
+    case ReloadGuard::Verdict::Idle: break;
+    case ReloadGuard::Verdict::Kept:
+      // The page stays as it was, loaded: the account leaves the loading
+      // mark the reload gave it.
+      post(view, sessions::Cmd{sessions::cmd::LoadFinished{view->request.account}});
+      break;
+    case ReloadGuard::Verdict::Restart: restart_page(view); break;
+  }
+  view->reload_tick = 0;
   return G_SOURCE_REMOVE;
 }
 
-// A reload waits neither for a slow server nor for the user's answer to the
-// page's leave prompt (the engine holds its responsiveness timer while the
-// prompt is shown): only the engine's own verdict that the process does not
-// answer ends it.
+// A reload waits neither for a slow server nor for a busy page nor for the
+// user's answer to one of the page's dialogs: the guard ends the process only
+// when it still does not answer at the end of its watch.
 void reload_page(View* view) {
-  stop_reload_watch(view);
-  if (!webkit_web_view_get_is_web_process_responsive(view->web_view)) return restart_page(view);
-  if (!has_committed(view)) {
-    // A first load still on its way is the reload asked for.
-    if (!webkit_web_view_is_loading(view->web_view)) {
-      webkit_web_view_load_uri(view->web_view, view->request.url.c_str());
-    }
-    return;
+  // Before the first commit there is no page to reload: the account's
+  // address is loaded anew, a new request in place of one that hangs.
+  if (has_committed(view)) {
+    webkit_web_view_reload(view->web_view);
+  } else {
+    webkit_web_view_load_uri(view->web_view, view->request.url.c_str());
   }
-  webkit_web_view_reload(view->web_view);
-  // A reload sent while the leave prompt is open waits in the engine for the
-  // answer, and the engine counts that wait as not answering: it is not
-  // watched. A page that the engine finds not answering by the next reload
-  // is still restarted there.
-  if (!view->leave_prompt) {
-    view->reload_watch = g_timeout_add_seconds(kReloadWatchSeconds, on_reload_watch_over, view);
-  }
+  view->reload_guard.reload_asked(ReloadGuard::Clock::now());
+  if (view->reload_tick == 0)
+    view->reload_tick = g_timeout_add(kReloadTickMs, on_reload_tick, view);
 }
 
-void on_responsive(WebKitWebView* web_view, GParamSpec*, gpointer data) {
-  auto* view = static_cast<View*>(data);
-  if (view->reload_watch != 0 && !webkit_web_view_get_is_web_process_responsive(web_view)) {
-    restart_page(view);
-  }
-}
-
-// The page answered the reload by asking the user: its process is alive, and
-// what comes next is the user's to decide.
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
   auto* view = static_cast<View*>(data);
   if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
-    stop_reload_watch(view);
-    view->leave_prompt = true;
+    view->reload_guard.leave_prompt_shown();
   }
   return FALSE;  // the engine shows it
 }
@@ -162,8 +188,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* view = static_cast<View*>(data);
   namespace sessions = vardeko_core::sessions;
   if (event == WEBKIT_LOAD_STARTED) {
-    stop_reload_watch(view);
-    view->leave_prompt = false;
+    view->reload_guard.load_started();
     post(view, sessions::Cmd{sessions::cmd::LoadStarted{view->request.account}});
   } else if (event == WEBKIT_LOAD_FINISHED) {
     post(view, sessions::Cmd{sessions::cmd::LoadFinished{view->request.account}});
@@ -208,156 +233,6 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   return TRUE;
 }
 
-// ---- Printing ----------------------------------------------------------------
-
-constexpr const char* kPrintWatch = "vardeko-print-watch";
-
-// The print dialog is modal over every window of the application: one at a time.
-bool print_dialog_open = false;
-
-// A web view's print gate, kept on the view (account views and popups alike).
-struct PrintWatch {
-  std::string label;  // the account's view that the page belongs to
-  std::function<GtkAccelGroup*()> shortcuts;
-  PrintGate gate;
-};
-
-// On screen: the view and its window are shown, and the window is not
-// minimized. A hidden account's view is not drawable.
-bool shown(GtkWidget* widget) {
-  if (!gtk_widget_is_drawable(widget)) return false;
-  GtkWidget* top = gtk_widget_get_toplevel(widget);
-  if (!GTK_IS_WINDOW(top) || !gtk_widget_get_visible(top)) return false;
-  GdkWindow* gdk = gtk_widget_get_window(top);
-  if (gdk == nullptr) return false;
-  const GdkWindowState state = gdk_window_get_state(gdk);
-  return (state & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) == 0;
-}
-
-// A press in the view lets its page ask for the print dialog once more.
-gboolean on_print_input(GtkWidget* widget, GdkEvent* event, gpointer) {
-  if (!user_press(event)) return FALSE;
-  if (auto* watch = static_cast<PrintWatch*>(g_object_get_data(G_OBJECT(widget), kPrintWatch))) {
-    watch->gate.user_acted();
-  }
-  return FALSE;
-}
-
-// One print dialog that the engine runs, from the request until the engine
-// is done. The engine makes the dialog and runs its loop inside its own print,
-// after the "print" signal's handlers have returned: the dialog is looked for
-// from within that loop. It is closed when it is destroyed, and the run is
-// over once the loop that delivered the request runs again.
-struct PrintRun {
-  GtkWindow* parent;        // our reference
-  WebKitWebView* web_view;  // our reference: the engine prints from it after the dialog
-  std::function<GtkAccelGroup*()> shortcuts;
-  int depth;                    // of the main loop dispatch that delivered the request
-  GtkWidget* dialog = nullptr;  // our reference, once found
-  bool closed = false;
-};
-
-// The next request may open a dialog as soon as this one's has gone: a page
-// that printed on its own asks again at once.
-void close_print_run(PrintRun* run) {
-  if (run->closed) return;
-  run->closed = true;
-  print_dialog_open = false;
-}
-
-void on_print_dialog_destroyed(GtkWidget*, gpointer data) {
-  close_print_run(static_cast<PrintRun*>(data));
-}
-
-// The open print dialog: GTK's own, modal, over the view's window. Another
-// modal dialog there (a file chooser) is not it.
-GtkWidget* find_print_dialog(GtkWindow* parent) {
-  const GType print_dialog = g_type_from_name("GtkPrintUnixDialog");
-  if (print_dialog == 0) return nullptr;
-  GtkWidget* found = nullptr;
-  GList* toplevels = gtk_window_list_toplevels();
-  for (GList* l = toplevels; l != nullptr && found == nullptr; l = l->next) {
-    GtkWindow* window = GTK_WINDOW(l->data);
-    if (G_TYPE_CHECK_INSTANCE_TYPE(window, print_dialog) && gtk_window_get_modal(window) &&
-        gtk_window_get_transient_for(window) == parent) {
-      found = GTK_WIDGET(window);
-    }
-  }
-  g_list_free(toplevels);
-  return found;
-}
-
-gboolean watch_print_run(gpointer data) {
-  auto* run = static_cast<PrintRun*>(data);
-  // Back in the loop that delivered the request: the engine's dialog has
-  // closed, and the engine is done with the view.
-  if (g_main_depth() <= run->depth) return G_SOURCE_REMOVE;
-  if (run->dialog != nullptr) return G_SOURCE_CONTINUE;
-  GtkWidget* dialog = find_print_dialog(run->parent);
-  if (dialog == nullptr) return G_SOURCE_CONTINUE;
-  run->dialog = GTK_WIDGET(g_object_ref(dialog));
-  g_signal_connect(dialog, "destroy", G_CALLBACK(on_print_dialog_destroyed), run);
-  // The shortcuts that must still work while it is open.
-  if (run->shortcuts) {
-    GtkAccelGroup* keys = run->shortcuts();
-    gtk_window_add_accel_group(GTK_WINDOW(dialog), keys);
-    g_object_unref(keys);
-  }
-  return G_SOURCE_CONTINUE;
-}
-
-void end_print_run(gpointer data) {
-  auto* run = static_cast<PrintRun*>(data);
-  close_print_run(run);
-  if (run->dialog != nullptr) {
-    g_signal_handlers_disconnect_by_data(run->dialog, run);
-    g_object_unref(run->dialog);
-  }
-  g_object_unref(run->parent);
-  g_object_unref(run->web_view);
-  delete run;
-}
-
-// A page's print(): the engine's dialog would come up over the whole
-// application from any view, as often as asked, so the gate decides whether it
-// may. When it may, the engine runs it itself: its own run prints the frame
-// that called print(), where one the host ran would print the whole page.
-gboolean on_print(WebKitWebView* web_view, WebKitPrintOperation*, gpointer) {
-  auto* watch = static_cast<PrintWatch*>(g_object_get_data(G_OBJECT(web_view), kPrintWatch));
-  if (watch == nullptr) return TRUE;
-  const PrintVerdict verdict = watch->gate.ask(shown(GTK_WIDGET(web_view)), print_dialog_open);
-  if (verdict != PrintVerdict::Open) {
-    if (watch->gate.refusal_starts_burst(std::chrono::steady_clock::now())) {
-      logging::log(logging::Level::Info, kTarget, "print refused",
-                   {{"webview", watch->label}, {"reason", std::string(reason(verdict))}});
-    }
-    return TRUE;
-  }
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(web_view));
-  if (!GTK_IS_WINDOW(top)) return TRUE;
-  // The dialog runs its own loop: the view and its window may be closed
-  // meanwhile, so both are held until the run is over.
-  print_dialog_open = true;
-  g_timeout_add_full(
-      G_PRIORITY_DEFAULT, 50, watch_print_run,
-      new PrintRun{GTK_WINDOW(g_object_ref(top)), WEBKIT_WEB_VIEW(g_object_ref(web_view)),
-                   watch->shortcuts, g_main_depth()},
-      end_print_run);
-  return FALSE;
-}
-
-void free_print_watch(gpointer data) { delete static_cast<PrintWatch*>(data); }
-
-void watch_print(WebKitWebView* web_view, const std::string& label,
-                 std::function<GtkAccelGroup*()> shortcuts) {
-  g_object_set_data_full(G_OBJECT(web_view), kPrintWatch,
-                         new PrintWatch{label, std::move(shortcuts), {}}, free_print_watch);
-  g_signal_connect(web_view, "print", G_CALLBACK(on_print), nullptr);
-  for (const char* press : kPressSignals) {
-    g_signal_connect(web_view, press, G_CALLBACK(on_print_input), nullptr);
-  }
-}
-
 // The size the page asked for is known only now, not when the view is made.
 void on_popup_ready(WebKitWebView* popup, gpointer window) {
   if (WebKitWindowProperties* properties = webkit_web_view_get_window_properties(popup)) {
@@ -369,7 +244,10 @@ void on_popup_ready(WebKitWebView* popup, gpointer window) {
   }
   gtk_widget_show_all(GTK_WIDGET(window));
 }
-void on_popup_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
+void on_popup_close(WebKitWebView* popup, gpointer window) {
+  cancel_printing(popup);
+  gtk_widget_destroy(GTK_WIDGET(window));
+}
 
 // The user's own presses, seen before the page gets them: each gives the page
 // leave for one new window.
@@ -378,8 +256,8 @@ gboolean on_user_input(GtkWidget*, GdkEvent* event, gpointer data) {
   return FALSE;
 }
 
-// The user's choice of "Open Link in New Window" in a context menu, for the
-// link the menu was opened on. The engine's request for it follows the item's
+// The user's choice of "Open Link (Image, Frame, Video, Audio) in New
+// Window" in a context menu, for the address the menu was opened on. The engine's request for it follows the item's
 // activation.
 struct MenuChoice {
   std::weak_ptr<WindowGate> windows;
@@ -393,22 +271,44 @@ void on_open_link_chosen(GAction*, GVariant*, gpointer data) {
 
 void free_menu_choice(gpointer data, GClosure*) { delete static_cast<MenuChoice*>(data); }
 
+// The address that a "…in New Window" item of the context menu opens, from
+// what the menu was opened on; null for other items. A frame's address comes
+// with the menu from the web process extension.
+const char* new_window_target(WebKitContextMenuAction action, WebKitContextMenu* menu,
+                              WebKitHitTestResult* hit) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW: {
+      GVariant* data = webkit_context_menu_get_user_data(menu);
+      return data != nullptr && g_variant_is_of_type(data, G_VARIANT_TYPE(extension::kMenuDataType))
+                 ? g_variant_get_string(data, nullptr)
+                 : nullptr;
+    }
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+      return webkit_hit_test_result_get_link_uri(hit);
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+      return webkit_hit_test_result_get_image_uri(hit);
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+      return webkit_hit_test_result_get_media_uri(hit);
+    default:
+      return nullptr;
+  }
+}
+
 // The menu is the engine's own: a page can neither add to it nor choose in it.
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
                          WebKitHitTestResult* hit, gpointer data) {
-  const char* link = webkit_hit_test_result_get_link_uri(hit);
-  if (link == nullptr || *link == '\0') return FALSE;
   const auto* view = static_cast<const View*>(data);
   for (GList* l = webkit_context_menu_get_items(menu); l != nullptr; l = l->next) {
     auto* item = static_cast<WebKitContextMenuItem*>(l->data);
-    if (webkit_context_menu_item_get_stock_action(item) !=
-        WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW) {
-      continue;
-    }
+    const char* target =
+        new_window_target(webkit_context_menu_item_get_stock_action(item), menu, hit);
+    if (target == nullptr || *target == '\0') continue;
     // The action goes with the menu; the gate may go first.
     if (GAction* action = webkit_context_menu_item_get_gaction(item)) {
       g_signal_connect_data(action, "activate", G_CALLBACK(on_open_link_chosen),
-                            new MenuChoice{view->windows, link}, free_menu_choice, GConnectFlags{});
+                            new MenuChoice{view->windows, target}, free_menu_choice,
+                            GConnectFlags{});
     }
   }
   return FALSE;
@@ -434,7 +334,8 @@ GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gp
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   auto* popup = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", web_view,
                                              "user-content-manager", manager, "settings",
-                                             service_settings(), nullptr));
+                                             service_settings(), "website-policies",
+                                             service_policies(), nullptr));
   g_object_unref(manager);
   if (!popup) {
     logging::log(logging::Level::Warn, kTarget, "popup window failed",
@@ -566,7 +467,11 @@ void close_popups(const std::string& label) {
   g_list_foreach(toplevels, [](gpointer window, gpointer) { g_object_ref(window); }, nullptr);
   for (GList* l = toplevels; l != nullptr; l = l->next) {
     const auto* opener = static_cast<const char*>(g_object_get_data(G_OBJECT(l->data), kPopupOf));
-    if (opener != nullptr && label == opener) gtk_widget_destroy(GTK_WIDGET(l->data));
+    if (opener == nullptr || label != opener) continue;
+    if (GtkWidget* popup = gtk_bin_get_child(GTK_BIN(l->data)); WEBKIT_IS_WEB_VIEW(popup)) {
+      cancel_printing(WEBKIT_WEB_VIEW(popup));
+    }
+    gtk_widget_destroy(GTK_WIDGET(l->data));
   }
   g_list_free_full(toplevels, g_object_unref);
 }
@@ -595,7 +500,8 @@ GtkViewShell::~GtkViewShell() {
   self_.reset();
   auto views = std::move(views_);
   for (auto& [label, view] : views) {
-    stop_reload_watch(view.get());
+    stop_reload_tick(view.get());
+    cancel_printing(view->web_view);
     close_popups(label);
     unlist_page(view->web_view);
     g_signal_handlers_disconnect_by_data(view->web_view, view.get());
@@ -643,7 +549,8 @@ void GtkViewShell::forget(const std::string& label) {
   if (it == views_.end()) return;
   std::unique_ptr<View> view = std::move(it->second);
   views_.erase(it);
-  stop_reload_watch(view.get());
+  stop_reload_tick(view.get());
+  cancel_printing(view->web_view);
   close_popups(label);
   unlist_page(view->web_view);
   g_signal_handlers_disconnect_by_data(view->web_view, view.get());
@@ -666,7 +573,8 @@ Outcome GtkViewShell::build(const ViewRequest& request) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                                 config->context.get(), "user-content-manager",
-                                                manager, "settings", service_settings(), nullptr));
+                                                manager, "settings", service_settings(),
+                                                "website-policies", service_policies(), nullptr));
   g_object_unref(manager);
   if (!web_view) return std::unexpected("web view not created");
   view->web_view = WEBKIT_WEB_VIEW(g_object_ref_sink(web_view));
@@ -693,8 +601,6 @@ Outcome GtkViewShell::build(const ViewRequest& request) {
 
   g_signal_connect(web_view, "notify::title", G_CALLBACK(on_title), view.get());
   g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), view.get());
-  g_signal_connect(web_view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive),
-                   view.get());
   g_signal_connect(web_view, "script-dialog", G_CALLBACK(on_script_dialog), view.get());
   g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), view.get());
   g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_terminated), view.get());
@@ -756,6 +662,8 @@ Outcome GtkViewShell::place_in_main(const std::string& label, const Placement& p
 void GtkViewShell::discard(const std::string& label) {
   View* view = find(label);
   if (!view) return;
+  // The engine's "Print" needs the view: its dialog is answered first.
+  cancel_printing(view->web_view);
   // The destroy handler forgets the view.
   gtk_widget_destroy(view->window ? view->window : GTK_WIDGET(view->web_view));
 }

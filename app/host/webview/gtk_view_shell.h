@@ -6,8 +6,8 @@
 // send new windows to a popup or the system's handler and save downloads in the
 // Downloads folder. A view's popups close with it. A page's print request
 // opens the print dialog only as the print gate allows; a reload ends a
-// process that does not take it, and the accounts' web processes are held to
-// their memory limit. Main thread only.
+// process only when the reload guard finds it hung, and the accounts' web
+// processes are held to their memory limit. Main thread only.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 

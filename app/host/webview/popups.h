@@ -72,10 +72,11 @@ class WindowGate {
     armed_ = true;
     chosen_.clear();
   }
-  // The user chose "Open Link in New Window" for `target` in the view's
-  // context menu. The choice is a press, and the engine makes its request
-  // without the gesture flag: for a request for `target`, the choice stands in
-  // for the flag. Nothing the page does can make this call.
+  // The user chose an "…in New Window" item (link, image, frame, media) for
+  // `target` in the view's context menu. The choice is a press, and the
+  // engine makes its request without the gesture flag: for a request for
+  // `target`, the choice stands in for the flag. Nothing the page does can
+  // make this call.
   void menu_choice(std::string target) {
     armed_ = true;
     chosen_ = std::move(target);

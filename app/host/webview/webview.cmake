@@ -48,9 +48,14 @@ target_link_libraries(vardeko_webview_gui_tests PRIVATE vardeko_lib vardeko_lib_
 target_compile_options(vardeko_webview_gui_tests PRIVATE ${VARDEKO_WARNINGS})
 add_test(NAME webview.gui
   COMMAND "${VARDEKO_SESSION}" --timeout 460 sh -c
-          "\"$0\" --gtest_filter=-*Restart* && VARDEKO_GUI_SECOND_RUN=1 \"$0\" --gtest_filter=*Restart*"
+          "\"$0\" --gtest_filter=-*Restart*:*.AReload* && VARDEKO_GUI_SECOND_RUN=1 \"$0\" --gtest_filter=*Restart*"
           $<TARGET_FILE:vardeko_webview_gui_tests>)
-set_tests_properties(webview.gui PROPERTIES
+# The reload guard's pages wait on their dialogs for real: a session of their
+# own, beside the rest.
+add_test(NAME webview.gui_reload
+  COMMAND "${VARDEKO_SESSION}" --timeout 460 $<TARGET_FILE:vardeko_webview_gui_tests>
+          --gtest_filter=*.AReload*)
+set_tests_properties(webview.gui webview.gui_reload PROPERTIES
   LABELS "gui;session"
   SKIP_RETURN_CODE 77
   TIMEOUT 480

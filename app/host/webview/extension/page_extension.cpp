@@ -17,7 +17,9 @@
 // not list, popups among them, get nothing.
 //
 // A call's text above the protocol's size limit is refused here, before it
-// costs the host anything.
+// costs the host anything. A context menu of an account's page carries the
+// address of the document it was opened in, for the menu's "Open Frame in
+// New Window".
 //
 // This file runs inside the engine's web process, next to hostile pages: it
 // trusts nothing the page passes and keeps no pointer the page can outlive.
@@ -182,6 +184,39 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_object_unref(js);
 }
 
+// The address of the document that a context menu of an account's page was
+// opened in goes with the menu to the host: the menu's "Open Frame in New
+// Window" opens it, and nothing the host sees of the menu says it. Read in our
+// own world, out of the page's reach.
+gboolean on_context_menu(WebKitWebPage* page, WebKitContextMenu* menu, WebKitWebHitTestResult* hit,
+                         gpointer) {
+  if (!g_setup->pages.contains(webkit_web_page_get_id(page))) return FALSE;
+  JSCValue* node = webkit_web_hit_test_result_get_js_node(hit, g_reader);
+  if (node == nullptr) return FALSE;
+  JSCContext* js = jsc_value_get_context(node);
+  JSCValue* read = jsc_context_evaluate(
+      js, "(function (node) { return String((node.ownerDocument || node).URL); })", -1);
+  JSCValue* address = read != nullptr && jsc_value_is_function(read)
+                          ? jsc_value_function_call(read, JSC_TYPE_VALUE, node, G_TYPE_NONE)
+                          : nullptr;
+  if (address != nullptr && jsc_value_is_string(address)) {
+    gchar* text = jsc_value_to_string(address);
+    if (text != nullptr && g_utf8_validate(text, -1, nullptr)) {
+      webkit_context_menu_set_user_data(menu, g_variant_new_string(text));
+    }
+    g_free(text);
+  }
+  if (address != nullptr) g_object_unref(address);
+  if (read != nullptr) g_object_unref(read);
+  jsc_context_clear_exception(js);
+  g_object_unref(node);
+  return FALSE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+}
+
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
@@ -204,4 +239,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
   g_variant_iter_free(pages);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(on_window_object_cleared), nullptr);
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }

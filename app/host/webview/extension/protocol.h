@@ -15,6 +15,9 @@
 // whose parameter is the answer's JSON text. A call's text is at most
 // kMaxCallBytes bytes: the extension refuses a longer one, and the host reads
 // none.
+//
+// A context menu of an account's page carries, as its user data of type
+// kMenuDataType, the address of the document it was opened in.
 
 #include <cstddef>
 
@@ -24,6 +27,7 @@ inline constexpr const char* kSetupType = "(ssa{ts})";
 inline constexpr const char* kInvokeMessage = "vardeko.invoke";
 inline constexpr const char* kInvokeType = "(ss)";
 inline constexpr const char* kAnswerMessage = "vardeko.answer";
+inline constexpr const char* kMenuDataType = "s";
 // Far above any message of the page script (whose notification texts are cut
 // to what a notification shows), far below what would cost the host to read.
 inline constexpr std::size_t kMaxCallBytes = 64 * 1024;

@@ -93,6 +93,23 @@ function try_all(who) {
 }
 )JS";
 
+// A short WAV file: 8 kHz, 16-bit mono.
+std::string beep_wav() {
+  const std::uint32_t samples = 1600;
+  std::string wav;
+  auto put = [&](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+  };
+  wav += "RIFF";
+  put(36 + samples * 2, 4);
+  wav += "WAVEfmt ";
+  put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(16000, 4), put(2, 2), put(16, 2);
+  wav += "data";
+  put(samples * 2, 4);
+  for (std::uint32_t i = 0; i < samples; ++i) put(static_cast<std::uint16_t>((i / 10) % 2 ? 800 : -800), 2);
+  return wav;
+}
+
 class Service {
  public:
   Service() {
@@ -279,10 +296,48 @@ class Service {
           "document.onclick = function () { document.title = 'leave ' + token + ' clicked'; };"
           "window.addEventListener('beforeunload', function (e) {"
           "  e.preventDefault(); e.returnValue = ''; });</script></body>";
+    } else if (p == "/work") {
+      // A chat at work: every load shows a new token, and its work marks the
+      // token it was done under.
+      body = "<!doctype html><body><script>"
+             "var token = Math.random().toString(36).slice(2);"
+             "document.title = 'work ' + token;</script></body>";
+    } else if (p == "/beep.wav") {
+      // A fifth of a second of a quiet tone.
+      type = "audio/wav";
+      body = beep_wav();
+    } else if (p == "/sound") {
+      // Rings as a message comes in, on its own: no press of the user's, and
+      // no script of the host's, which the engine counts as one.
+      body = "<!doctype html><title>sound</title><script>"
+             "setTimeout(function () {"
+             "  new Audio('/beep.wav').play().then(function () { document.title = 'played'; },"
+             "    function (e) { document.title = 'refused ' + e.name; });"
+             "}, 300);</script>";
+    } else if (p == "/printer") {
+      // Opens a popup that prints itself.
+      body = "<!doctype html><title>printer</title><script>"
+             "document.onclick = function () { window.open('/print-me'); };</script>";
+    } else if (p == "/print-me") {
+      body = "<!doctype html><title>print me</title><p>Bi\u00ean lai</p>"
+             "<script>setTimeout(function () { print(); }, 500);</script>";
     } else if (p == "/menu") {
-      // One link over the whole page.
-      body = "<!doctype html><title>menu</title><body style='margin:0'>"
-             "<a href='/inside' style='display:block;height:100vh'>m\u1edf</a></body>";
+      // One link, image or frame over the whole page.
+      const std::string what = query ? query : "link";
+      body = "<!doctype html><title>menu</title><body style='margin:0'>";
+      if (what == "image") {
+        body += "<img src='/dot.svg' style='display:block;width:100vw;height:100vh'>";
+      } else if (what == "frame") {
+        body += "<iframe src='/inside' style='display:block;border:0;width:100vw;height:100vh'>"
+                "</iframe>";
+      } else {
+        body += "<a href='/inside' style='display:block;height:100vh'>m\u1edf</a>";
+      }
+      body += "</body>";
+    } else if (p == "/dot.svg") {
+      type = "image/svg+xml";
+      body = "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"
+             "<rect width='8' height='8' fill='teal'/></svg>";
     } else if (p == "/receipt") {
       // A long conversation, and a receipt in a hidden frame that prints it.
       body = "<!doctype html><title>receipt</title><body>";
@@ -831,52 +886,71 @@ GtkMenuShell* shown_menu() {
   return menu;
 }
 
-// "Open Link in New Window" in the page's context menu reaches the host
-// without the engine's gesture flag, yet it is the user's own choice: it opens
-// the one window it asks for, on the link's address. The page's own later call
-// for the same address opens nothing.
-TEST_F(ServicePages, TheContextMenusOpenLinkInNewWindowOpensItOnce) {
+// The "…in New Window" items of the page's context menu reach the host
+// without the engine's gesture flag, yet each is the user's own choice: it
+// opens the one window it asks for, on the address of the link, image or
+// frame the menu was opened on.
+TEST_F(ServicePages, TheContextMenusInNewWindowItemsOpenTheirWindowOnce) {
   fakes::LogCapture log;
-  host->create(host->spec("m1", service.url("/menu"), 23));
-  ASSERT_TRUE(host->wait_title("m1", "menu"));
-  WebKitWebView* view = host->shell->view(*host->hosts->webview(AccountId("m1")));
-  // The menu item's action, as the menu hands it to the view's handlers.
-  GAction* open_link = nullptr;
-  auto keep_open_link = +[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
-                            WebKitHitTestResult*, gpointer data) -> gboolean {
-    for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
-      auto* item = static_cast<WebKitContextMenuItem*>(l->data);
-      if (webkit_context_menu_item_get_stock_action(item) ==
-          WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW) {
-        GAction* action = webkit_context_menu_item_get_gaction(item);
-        *static_cast<GAction**>(data) = G_ACTION(g_object_ref(action));
+  const struct {
+    const char* what;
+    WebKitContextMenuAction item;
+    const char* opens;
+  } rows[] = {{"link", WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW, "/inside"},
+              {"image", WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW, "/dot.svg"},
+              {"frame", WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW, "/inside"}};
+  std::uint8_t profile = 23;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string id = std::string("m") + row.what;
+    host->create(host->spec(id, service.url(std::string("/menu?") + row.what), profile++));
+    ASSERT_TRUE(host->wait_title(id, "menu"));
+    run_for(std::chrono::milliseconds(300));  // the image or frame in place
+    WebKitWebView* view = host->shell->view(*host->hosts->webview(AccountId(id)));
+    // The menu item's action, as the menu hands it to the view's handlers.
+    struct Wanted {
+      WebKitContextMenuAction item;
+      GAction* action = nullptr;
+    } wanted{row.item};
+    auto keep_item = +[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                         gpointer data) -> gboolean {
+      auto* w = static_cast<Wanted*>(data);
+      for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+        auto* item = static_cast<WebKitContextMenuItem*>(l->data);
+        if (webkit_context_menu_item_get_stock_action(item) == w->item && w->action == nullptr) {
+          w->action = G_ACTION(g_object_ref(webkit_context_menu_item_get_gaction(item)));
+        }
       }
-    }
-    return FALSE;
-  };
-  const gulong handler =
-      g_signal_connect(view, "context-menu", G_CALLBACK(keep_open_link), &open_link);
-  host->click("m1", 3);
-  GtkMenuShell* menu = nullptr;
-  ASSERT_TRUE(run_until([&] { return open_link != nullptr && (menu = shown_menu()) != nullptr; }));
-  g_signal_handler_disconnect(view, handler);
-  // The user chooses the item, and the menu closes.
-  g_action_activate(open_link, nullptr);
-  gtk_menu_shell_deactivate(menu);
-  g_object_unref(open_link);
-  EXPECT_TRUE(run_until([&] { return popups_of("m1") == 1; }));
-  EXPECT_EQ(log.count("window not opened"), 0u);
-  EXPECT_TRUE(run_until([&] {
-    return std::any_of(service.requests.begin(), service.requests.end(),
-                       [](const Request& r) { return r.path == "/inside"; });
-  }));
+      return FALSE;
+    };
+    const gulong handler = g_signal_connect(view, "context-menu", G_CALLBACK(keep_item), &wanted);
+    const auto asked_before = std::count_if(service.requests.begin(), service.requests.end(),
+                                            [&](const Request& r) { return r.path == row.opens; });
+    host->click(id, 3);
+    GtkMenuShell* menu = nullptr;
+    ASSERT_TRUE(run_until([&] { return wanted.action != nullptr && (menu = shown_menu()) != nullptr; }));
+    g_signal_handler_disconnect(view, handler);
+    // The user chooses the item, and the menu closes.
+    g_action_activate(wanted.action, nullptr);
+    gtk_menu_shell_deactivate(menu);
+    g_object_unref(wanted.action);
+    EXPECT_TRUE(run_until([&] { return popups_of(id) == 1; }));
+    EXPECT_EQ(log.count("window not opened"), 0u);
+    EXPECT_TRUE(run_until([&] {
+      return std::count_if(service.requests.begin(), service.requests.end(),
+                           [&](const Request& r) { return r.path == row.opens; }) > asked_before;
+    }));
 
-  host->evaluate("m1", "setTimeout(function () {"
-                       "  window.open('/inside'); document.title = 'asked again'; }, 1500);");
-  ASSERT_TRUE(host->wait_title("m1", "asked again"));
-  run_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(popups_of("m1"), 1u);
-  host->hosts->destroy(AccountId("m1"));
+    // The page's own later call opens nothing. The engine's popup blocker,
+    // which the gate counts on, stops it before it reaches the gate; the
+    // gate's own test shows that the choice is used up.
+    host->evaluate(id, std::string("setTimeout(function () { window.open('") + row.opens +
+                           "'); document.title = 'asked again'; }, 1500);");
+    ASSERT_TRUE(host->wait_title(id, "asked again"));
+    run_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(popups_of(id), 1u);
+    host->hosts->destroy(AccountId(id));
+  }
 }
 
 // Answers the print dialogs over `parent` that come up while it lives, from
@@ -891,6 +965,8 @@ class PrintDialogs {
   PrintDialogs& operator=(const PrintDialogs&) = delete;
 
   void print_to(std::optional<fs::path> pdf) { pdf_ = std::move(pdf); }
+  // Leaves each dialog open this long before answering it, as a user who reads it.
+  void hold_for(std::chrono::milliseconds hold) { hold_ = hold; }
   int answered = 0;
 
  private:
@@ -906,6 +982,15 @@ class PrintDialogs {
     }
     g_list_free(toplevels);
     if (dialog == nullptr) return G_SOURCE_CONTINUE;
+    if (self->hold_.count() > 0) {
+      auto* since = static_cast<gint64*>(g_object_get_data(G_OBJECT(dialog), "held-since"));
+      if (since == nullptr) {
+        g_object_set_data_full(G_OBJECT(dialog), "held-since", new gint64(g_get_monotonic_time()),
+                               [](gpointer p) { delete static_cast<gint64*>(p); });
+        return G_SOURCE_CONTINUE;
+      }
+      if (g_get_monotonic_time() - *since < self->hold_.count() * 1000) return G_SOURCE_CONTINUE;
+    }
     if (!self->pdf_) return self->answer(dialog, GTK_RESPONSE_CANCEL);
     if (g_object_get_data(G_OBJECT(dialog), "print-to-file") == nullptr) {
       // The dialog takes the printer of the settings it is given once it has
@@ -941,6 +1026,7 @@ class PrintDialogs {
 
   GtkWindow* parent_;
   std::optional<fs::path> pdf_;
+  std::chrono::milliseconds hold_{0};
   guint source_;
 };
 
@@ -1224,10 +1310,10 @@ TEST_F(ServicePages, ANotificationFloodLeavesTheHostLight) {
     }
   }
   EXPECT_LT(grown, 16.0);
-  // Only a window that froze for the flood fails here: the pause itself is
-  // printed above, and on a loaded machine under the sanitizers an ordinary
-  // one passes a second.
-  EXPECT_LT(pulse.worst, 10'000'000);
+  // A window that froze for the flood stood still 7 to 10 s; on a loaded
+  // machine under the sanitizers a flood the host takes well pauses it for
+  // about a second. The pause itself is printed above.
+  EXPECT_LT(pulse.worst, 4'000'000);
 
   host->hosts->destroy(spec.account);
 }
@@ -1571,44 +1657,68 @@ TEST_F(ServicePages, AReloadRecoversAPageStuckInALoop) {
   host->hosts->destroy(AccountId("b1"));
 }
 
-// Stands in for the user in front of the engine's "leave this page?" prompts
-// of a view: holds each one unanswered until the test answers it.
-class LeavePrompts {
+// Stands in for the user in front of the dialogs that the engine shows in a
+// view (the "leave this page?" prompt, alert, confirm, prompt): sees them where
+// the user does, in the view, and answers with their own buttons. It holds the
+// view, which may be destroyed before it.
+class PageDialogs {
  public:
-  explicit LeavePrompts(WebKitWebView* view) : view_(view) {
-    g_signal_connect(view, "script-dialog", G_CALLBACK(&LeavePrompts::on_dialog), this);
+  explicit PageDialogs(WebKitWebView* view)
+      : view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
+        handler_(g_signal_connect(view, "script-dialog", G_CALLBACK(&PageDialogs::on_dialog),
+                                  this)) {}
+  ~PageDialogs() {
+    g_signal_handler_disconnect(view_, handler_);
+    g_object_unref(view_);
   }
-  ~LeavePrompts() {
-    g_signal_handlers_disconnect_by_data(view_, this);
-    if (open_) webkit_script_dialog_unref(open_);
-  }
-  LeavePrompts(const LeavePrompts&) = delete;
-  LeavePrompts& operator=(const LeavePrompts&) = delete;
+  PageDialogs(const PageDialogs&) = delete;
+  PageDialogs& operator=(const PageDialogs&) = delete;
 
-  bool open() const { return open_ != nullptr; }
+  bool open() const { return dialog() != nullptr; }
+  // How many the page asked for.
   int shown() const { return shown_; }
+  // "Leave" or "OK" (the last button), else "Stay", "Cancel" or "Close" (the first).
   void answer(bool leave) {
-    ASSERT_NE(open_, nullptr);
-    webkit_script_dialog_confirm_set_confirmed(open_, leave);
-    webkit_script_dialog_close(open_);
-    webkit_script_dialog_unref(std::exchange(open_, nullptr));
+    GtkWidget* open = dialog();
+    ASSERT_NE(open, nullptr);
+    std::vector<GtkWidget*> buttons;
+    collect_buttons(open, buttons);
+    ASSERT_FALSE(buttons.empty());
+    gtk_button_clicked(GTK_BUTTON(leave ? buttons.back() : buttons.front()));
   }
 
  private:
-  static gboolean on_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
-    if (webkit_script_dialog_get_dialog_type(dialog) !=
-        WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
-      return FALSE;
+  static gboolean on_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer self) {
+    ++static_cast<PageDialogs*>(self)->shown_;
+    return FALSE;
+  }
+  GtkWidget* dialog() const {
+    const GType type = g_type_from_name("WebKitScriptDialogImpl");
+    if (type == 0) return nullptr;
+    std::pair<GType, GtkWidget*> found{type, nullptr};
+    gtk_container_forall(
+        GTK_CONTAINER(view_),
+        [](GtkWidget* child, gpointer data) {
+          auto* f = static_cast<std::pair<GType, GtkWidget*>*>(data);
+          if (G_TYPE_CHECK_INSTANCE_TYPE(child, f->first)) f->second = child;
+        },
+        &found);
+    return found.second;
+  }
+  static void collect_buttons(GtkWidget* widget, std::vector<GtkWidget*>& out) {
+    if (GTK_IS_BUTTON(widget)) out.push_back(widget);
+    if (GTK_IS_CONTAINER(widget)) {
+      gtk_container_forall(
+          GTK_CONTAINER(widget),
+          [](GtkWidget* child, gpointer data) {
+            collect_buttons(child, *static_cast<std::vector<GtkWidget*>*>(data));
+          },
+          &out);
     }
-    auto* prompts = static_cast<LeavePrompts*>(self);
-    EXPECT_EQ(prompts->open_, nullptr);
-    prompts->open_ = webkit_script_dialog_ref(dialog);
-    ++prompts->shown_;
-    return TRUE;
   }
 
-  WebKitWebView* view_;
-  WebKitScriptDialog* open_ = nullptr;
+  WebKitWebView* view_;  // our reference
+  gulong handler_;
   int shown_ = 0;
 };
 
@@ -1637,7 +1747,7 @@ TEST_F(ServicePages, AReloadWaitsForTheUserToAnswerTheLeavePrompt) {
   // The engine asks only on a page the user has acted on.
   host->click("l1");
   ASSERT_TRUE(host->wait_title("l1", first + " clicked"));
-  LeavePrompts prompts(view);
+  PageDialogs prompts(view);
   auto untouched = [&] {
     EXPECT_EQ(log.count("not responding"), 0u);
     EXPECT_EQ(tokens(), std::vector<std::string>{first});
@@ -1682,9 +1792,215 @@ TEST_F(ServicePages, AReloadWaitsForTheUserToAnswerTheLeavePrompt) {
   host->hosts->destroy(account);
 }
 
-// A reload asked while the account's first load waits on a slow server leaves
-// that load alone, and the page arrives when the server answers; a reload of a
-// view whose first load ended without a page loads the account's address.
+// A reload of a page that is busy for a few seconds or waits on the user ends
+// nothing: the page finishes what it does, or the user answers, and then the
+// reload goes on. Only a page that still does not answer at the end of the
+// guard's watch is ended, by the first reload, and loaded anew. A page the
+// user kept with "Stay" is ready again at once, and a hang after it is
+// recovered by one reload.
+TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
+  enum class Waits { Nothing, LeavePrompt, Dialog, Print };
+  struct Row {
+    std::string name;
+    std::string work;  // what the page is doing when the reload comes
+    Waits waits;
+    bool ended;
+  };
+  const std::vector<Row> rows = {
+      {"asking whether to leave", "", Waits::LeavePrompt, false},
+      {"showing an alert", "alert('x');", Waits::Dialog, false},
+      {"asking to confirm", "confirm('x');", Waits::Dialog, false},
+      {"in its print dialog", "print();", Waits::Print, false},
+      {"busy for 5 s", "for (var end = Date.now() + 5000; Date.now() < end;) {}", Waits::Nothing,
+       false},
+      {"stuck in a loop", "for (;;) {}", Waits::Nothing, true},
+  };
+  // Long past the engine's first guess, 3 s after the reload.
+  constexpr auto kUserReads = std::chrono::seconds(12);
+  fakes::LogCapture log;
+  auto tokens = [&](const std::string& id, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& title : host->titles(id)) {
+      if (title.starts_with(prefix) && !title.ends_with(" clicked")) out.push_back(title);
+    }
+    return out;
+  };
+  // The reload comes from a timer: a print dialog runs its own loop, and only
+  // timers run while it is open.
+  struct Reload {
+    ServiceWebviews* hosts;
+    AccountId account;
+  };
+  auto reload_in = [&](const AccountId& account, guint ms) {
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, ms,
+        [](gpointer data) -> gboolean {
+          auto* r = static_cast<Reload*>(data);
+          r->hosts->reload(r->account);
+          return G_SOURCE_REMOVE;
+        },
+        new Reload{host->hosts.get(), account}, [](gpointer data) { delete static_cast<Reload*>(data); });
+  };
+
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string id = "g" + std::to_string(++n);
+    const bool asks = row.waits == Waits::LeavePrompt;
+    const std::string prefix = asks ? "leave " : "work ";
+    host->create(host->spec(id, service.url(asks ? "/leave" : "/work"), static_cast<std::uint8_t>(50 + n)));
+    const AccountId account(id);
+    const std::string label = *host->hosts->webview(account);
+    ASSERT_TRUE(run_until([&] { return !tokens(id, prefix).empty(); }));
+    const std::string first = tokens(id, prefix).front();
+    const std::string token = first.substr(prefix.size());
+    PageDialogs dialogs(host->shell->view(label));
+    PrintDialogs printer(GTK_WINDOW(host->window));
+    printer.hold_for(kUserReads);
+    if (asks) {
+      // The engine asks only on a page the user has acted on.
+      host->click(id);
+      ASSERT_TRUE(host->wait_title(id, first + " clicked"));
+    } else {
+      host->evaluate(id, "setTimeout(function () {" + row.work +
+                             " document.title = 'done ' + token; }, 0);");
+    }
+    reload_in(account, 1000);
+    if (row.waits == Waits::LeavePrompt || row.waits == Waits::Dialog) {
+      ASSERT_TRUE(run_until([&] { return dialogs.open(); }));
+      run_for(kUserReads);
+      ASSERT_TRUE(dialogs.open());
+      dialogs.answer(asks);  // "Leave"; "Close" or "Cancel"
+    }
+    EXPECT_TRUE(run_until([&] { return tokens(id, prefix).size() == 2; }, std::chrono::seconds(40)));
+    EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), row.ended ? 1u : 0u);
+    if (!asks) {
+      EXPECT_EQ(host->saw_title(id, "done " + token), !row.ended);
+    }
+    if (row.waits == Waits::Print) {
+      EXPECT_EQ(printer.answered, 1);
+    }
+    host->hosts->destroy(account);
+  }
+
+  // "Stay": the page stays as it was, and the account leaves its loading
+  // mark; then the page hangs, and one reload brings it back.
+  const AccountId account("g0");
+  host->create(host->spec("g0", service.url("/leave"), 49));
+  const std::string label = *host->hosts->webview(account);
+  ASSERT_TRUE(run_until([&] { return !tokens("g0", "leave ").empty(); }));
+  const std::string first = tokens("g0", "leave ").front();
+  host->click("g0");
+  ASSERT_TRUE(host->wait_title("g0", first + " clicked"));
+  auto finished = [&] {
+    return std::count_if(host->commands.begin(), host->commands.end(), [&](const Command& c) {
+      const auto* session = std::get_if<vardeko_core::sessions::Cmd>(&c);
+      const auto* done =
+          session ? std::get_if<vardeko_core::sessions::cmd::LoadFinished>(session) : nullptr;
+      return done != nullptr && done->id == account;
+    });
+  };
+  const auto loaded = finished();
+  PageDialogs dialogs(host->shell->view(label));
+  host->hosts->reload(account);
+  ASSERT_TRUE(run_until([&] { return dialogs.open(); }));
+  run_for(std::chrono::seconds(1));
+  dialogs.answer(false);
+  EXPECT_TRUE(run_until([&] { return finished() == loaded + 1; }, std::chrono::seconds(3)));
+  EXPECT_EQ(tokens("g0", "leave ").size(), 1u);
+  host->evaluate("g0", "setTimeout(function () { for (;;) {} }, 0);");
+  run_for(std::chrono::milliseconds(300));
+  host->hosts->reload(account);
+  EXPECT_TRUE(run_until([&] { return tokens("g0", "leave ").size() == 2; }, std::chrono::seconds(30)));
+  EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), 1u);
+  host->hosts->destroy(account);
+}
+
+// The print dialog that is open when its view goes (the account removed, or a
+// popup closed with its account) is answered with Cancel before the view goes:
+// the engine's "Print" for a view that is gone takes the program down.
+TEST_F(ServicePages, APrintDialogWhoseViewGoesIsCancelledFirst) {
+  // All of it from a timer: the dialog runs its own loop while it is open.
+  struct Scene {
+    ServiceWebviews* hosts;
+    AccountId account;
+    bool removed = false, done = false, left_open = false;
+    gint64 removed_at = 0;
+  };
+  auto open_print_dialog = []() -> GtkDialog* {
+    const GType type = g_type_from_name("GtkPrintUnixDialog");
+    GtkDialog* found = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next) {
+      if (type != 0 && G_TYPE_CHECK_INSTANCE_TYPE(l->data, type) &&
+          gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+        found = GTK_DIALOG(l->data);
+      }
+    }
+    g_list_free(toplevels);
+    return found;
+  };
+  static GtkDialog* (*find)() = +open_print_dialog;
+  const struct {
+    const char* name;
+    const char* path;
+    bool from_popup;
+  } cases[] = {{"the account's own view", "/print-me", false},
+               {"a popup of the account", "/printer", true}};
+  std::uint8_t profile = 60;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = c.from_popup ? "p2" : "p1";
+    host->create(host->spec(id, service.url(c.path), profile++));
+    ASSERT_TRUE(run_until([&] { return !host->titles(id).empty(); }));
+    Scene scene{host->hosts.get(), AccountId(id)};
+    const guint source = g_timeout_add(100, [](gpointer data) -> gboolean {
+      auto* s = static_cast<Scene*>(data);
+      GtkDialog* dialog = find();
+      if (!s->removed) {
+        if (dialog == nullptr) return G_SOURCE_CONTINUE;
+        s->hosts->destroy(s->account);
+        s->removed = true;
+        s->removed_at = g_get_monotonic_time();
+        return G_SOURCE_CONTINUE;
+      }
+      if (g_get_monotonic_time() - s->removed_at < 500'000) return G_SOURCE_CONTINUE;
+      // The user presses "Print" on what is still there.
+      if (dialog != nullptr) {
+        s->left_open = true;
+        gtk_dialog_response(dialog, GTK_RESPONSE_OK);
+      }
+      s->done = true;
+      return G_SOURCE_REMOVE;
+    }, &scene);
+    if (c.from_popup) host->click(id);
+    const bool done = run_until([&] { return scene.done; }, std::chrono::seconds(30));
+    if (!done) g_source_remove(source);
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(scene.left_open);
+    run_for(std::chrono::milliseconds(500));
+  }
+}
+
+// A messenger's page rings for a message without a press of the user's, in
+// the account on screen and in one the user is not looking at.
+TEST_F(ServicePages, PagesPlayTheirSoundsWithoutAPress) {
+  auto shown = host->spec("s1", service.url("/sound"), 70);
+  auto hidden = host->spec("s2", service.url("/sound"), 71);
+  hidden.visible = false;
+  host->create(shown);
+  host->create(hidden);
+  for (const char* id : {"s1", "s2"}) {
+    EXPECT_TRUE(run_until([&] { return host->saw_title(id, "played"); }, std::chrono::seconds(20)))
+        << id << ": " << (host->titles(id).empty() ? "" : host->titles(id).back());
+    host->hosts->destroy(AccountId(id));
+  }
+}
+
+// A reload asked while the account's first load waits on a server that holds
+// its answer asks the server again, as a browser does, and the page arrives
+// when the server answers; a reload of a view whose first load ended without a
+// page loads the account's address.
 TEST_F(ServicePages, AReloadBeforeTheFirstPageLoadsTheAccountsAddress) {
   fakes::LogCapture log;
   auto asked = [&] {
@@ -1704,11 +2020,12 @@ TEST_F(ServicePages, AReloadBeforeTheFirstPageLoadsTheAccountsAddress) {
   ASSERT_TRUE(run_until([&] { return asked() == 1; }));
   run_for(std::chrono::seconds(2));
   host->hosts->reload(AccountId("w1"));
+  ASSERT_TRUE(run_until([&] { return asked() == 2; }));
   run_for(std::chrono::seconds(10));
+  EXPECT_EQ(asked(), 2);
   service.answer_held();
   ASSERT_TRUE(host->wait_title("w1", "page /slow"));
-  EXPECT_TRUE(run_until([&] { return finished("w1") == 1; }));
-  EXPECT_EQ(asked(), 1);
+  EXPECT_TRUE(run_until([&] { return finished("w1") >= 1; }));
   host->hosts->destroy(AccountId("w1"));
 
   const auto before = asked();
