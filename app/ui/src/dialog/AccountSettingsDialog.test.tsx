@@ -329,32 +329,48 @@ describe("network tab", () => {
     expect(button("Kiểm tra").disabled).toBe(false);
   });
 
-  it("a proxy the host comes to hold shows in fields left as they were, not over edits", async () => {
-    const answer = holdAnswers("setProxy", "invalid_proxy");
-    renderUi(<Owner id="a" />);
-    tab("Mạng");
-    type("Cổng", "8080");
-    fireEvent.click(button("Lưu proxy"));
-    await settle();
-    // Closed before the answer, and opened again from the proxy the store still holds.
-    fireEvent.click(screen.getByRole("button", { name: "Hủy" }));
-    openDialog("a");
-    tab("Mạng");
-    expect(field("Cổng").value).toBe("3128");
-    // The host stores the proxy sent, then answers the closed dialog.
-    const stored = { kind: "http", host: "10.0.0.2", port: 8080, username: "u", hasPassword: true } as const;
-    change("a", { proxy: stored });
-    await answer(true);
-    expect(field("Cổng").value).toBe("8080");
-    expect([button("Lưu proxy").disabled, button("Kiểm tra").disabled]).toEqual([true, false]);
+  it.each<[string, string, string, object]>([
+    ["a host", "Máy chủ", "proxy.example", { host: "proxy.example" }],
+    ["only a password", "Mật khẩu", "mới", { password: "mới" }],
+  ])(
+    "a proxy the host comes to hold shows in fields left as they were, not over edits (%s typed)",
+    async (_, name, value, typed) => {
+      const answer = holdAnswers("setProxy", "invalid_proxy");
+      renderUi(<Owner id="a" />);
+      tab("Mạng");
+      type("Cổng", "8080");
+      fireEvent.click(button("Lưu proxy"));
+      await settle();
+      // Closed before the answer, and opened again from the proxy the store still holds.
+      fireEvent.click(screen.getByRole("button", { name: "Hủy" }));
+      openDialog("a");
+      tab("Mạng");
+      expect(field("Cổng").value).toBe("3128");
+      // The host stores the proxy sent, then answers the closed dialog.
+      const stored = { kind: "http", host: "10.0.0.2", port: 8080, username: "u", hasPassword: true } as const;
+      change("a", { proxy: stored });
+      await answer(true);
+      expect(field("Cổng").value).toBe("8080");
+      expect([button("Lưu proxy").disabled, button("Kiểm tra").disabled]).toEqual([true, false]);
 
-    // Edits are the user's: a later change of the stored proxy leaves them, and Test waits.
-    type("Máy chủ", "proxy.example");
-    change("a", { proxy: { ...stored, port: 9090 } });
-    expect([field("Máy chủ").value, field("Cổng").value]).toEqual(["proxy.example", "8080"]);
-    expect([button("Lưu proxy").disabled, button("Kiểm tra").disabled]).toEqual([false, true]);
-    expect(screen.getByRole("dialog")).toBeTruthy();
-  });
+      // Edits are the user's: a later change of the stored proxy leaves them, shows in the fields
+      // left alone, and Test waits.
+      type(name, value);
+      change("a", { proxy: { ...stored, port: 9090 } });
+      expect([field(name).value, field("Cổng").value]).toEqual([value, "9090"]);
+      expect([button("Lưu proxy").disabled, button("Kiểm tra").disabled]).toEqual([false, true]);
+      expect(screen.getByRole("dialog")).toBeTruthy();
+
+      // A save sends the edit over the port stored since, not the one the form showed before.
+      fireEvent.click(button("Lưu proxy"));
+      await answer(true);
+      const proxy = { kind: "http", host: "10.0.0.2", port: 8080, username: "u" };
+      expect(sent()).toEqual([
+        { type: "setProxy", id: "a", proxy },
+        { type: "setProxy", id: "a", proxy: { ...proxy, port: 9090, ...typed } },
+      ]);
+    },
+  );
 
   it("shows the probe, and Test waits while one runs", () => {
     renderUi(<Owner id="a" />);

@@ -86,7 +86,9 @@ describe("proxyStored", () => {
   const stored = { ...base, port: "8080" };
   it.each<[string, Partial<ProxyEdits>, ProxyEdits | null, Partial<ProxyEdits>]>([
     ["fields as they were show the stored proxy", {}, null, { port: "8080" }],
-    ["edited fields stay", { host: "h" }, null, { host: "h" }],
+    ["an edited field stays; the others show the stored proxy", { host: "h" }, null, { host: "h", port: "8080" }],
+    ["a typed password is no edit of the other fields", { password: "p" }, null, { port: "8080", password: "p" }],
+    ["nor is a removal", { removePassword: true }, null, { port: "8080", removePassword: true }],
     ["a save on its way keeps what it sent on show", { port: "9" }, { ...base, port: "9" }, { port: "9" }],
   ])("%s", (_, edited, sent, shown) => {
     const form = proxyStored({ edits: { ...base, ...edited }, saved: base, sent, stored: base }, stored);

@@ -107,12 +107,27 @@ export function proxyShown(form: ProxyForm): ProxyForm {
 }
 
 /**
- * The form once the store holds another proxy for the account: that one is saved, and fields
- * that showed the proxy saved before show it, unless a save of the dialog's own is on its way.
+ * The form once the store holds another proxy for the account: that one is saved, and each field
+ * that showed the proxy saved before shows it, unless a save of the dialog's own is on its way.
+ * Fields are taken one by one: an edit of one, or a password typed or removed, must not pin the
+ * others to the old proxy, or the next save would send that back over the newer one.
  */
 export function proxyStored(form: ProxyForm, stored: ProxyEdits): ProxyForm {
-  const follow = form.sent === null && !proxyChanged(form.edits, form.saved);
-  return { edits: follow ? stored : form.edits, saved: stored, sent: form.sent, stored };
+  const { edits, saved } = form;
+  const follow = <K extends "kind" | "host" | "port" | "username">(key: K) =>
+    form.sent === null && edits[key] === saved[key] ? stored[key] : edits[key];
+  return {
+    edits: {
+      ...edits,
+      kind: follow("kind"),
+      host: follow("host"),
+      port: follow("port"),
+      username: follow("username"),
+    },
+    saved: stored,
+    sent: form.sent,
+    stored,
+  };
 }
 
 /** What the port field keeps of typed text. */
