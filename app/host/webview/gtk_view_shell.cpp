@@ -102,11 +102,11 @@ bool has_committed(View* view) {
   return webkit_back_forward_list_get_current_item(history) != nullptr;
 }
 
-// Whether the page waits on the user: one of the engine's dialogs is open in
-// the view (alert, confirm, prompt, the leave prompt, a login), or its print
+// Whether a page waits on the user: one of the engine's dialogs is open in its
+// view (alert, confirm, prompt, the leave prompt, a login), or its print
 // dialog. The engine puts its dialogs into the view itself.
-bool waiting_on_user(View* view) {
-  if (printing(view->web_view)) return true;
+bool waits_on_user(WebKitWebView* web_view) {
+  if (printing(web_view)) return true;
   const GType engine_dialog = g_type_from_name("WebKitWebViewDialog");
   if (engine_dialog == 0) return false;  // none was ever made
   struct Search {
@@ -115,13 +115,29 @@ bool waiting_on_user(View* view) {
   } search{engine_dialog};
   // The dialogs are internal children of the view.
   gtk_container_forall(
-      GTK_CONTAINER(view->web_view),
+      GTK_CONTAINER(web_view),
       [](GtkWidget* child, gpointer data) {
         auto* s = static_cast<Search*>(data);
         if (G_TYPE_CHECK_INSTANCE_TYPE(child, s->type)) s->found = true;
       },
       &search);
   return search.found;
+}
+
+// The account's page or one of its popups, which run in the page's process,
+// waits on the user.
+bool waiting_on_user(View* view) {
+  if (waits_on_user(view->web_view)) return true;
+  bool waits = false;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l != nullptr && !waits; l = l->next) {
+    const auto* opener = static_cast<const char*>(g_object_get_data(G_OBJECT(l->data), kPopupOf));
+    if (opener == nullptr || view->label != opener) continue;
+    GtkWidget* popup = gtk_bin_get_child(GTK_BIN(l->data));
+    waits = WEBKIT_IS_WEB_VIEW(popup) && waits_on_user(WEBKIT_WEB_VIEW(popup));
+  }
+  g_list_free(toplevels);
+  return waits;
 }
 
 void stop_reload_tick(View* view) {
@@ -172,8 +188,9 @@ void reload_page(View* view) {
     webkit_web_view_load_uri(view->web_view, view->request.url.c_str());
   }
   view->reload_guard.reload_asked(ReloadGuard::Clock::now());
-  if (view->reload_tick == 0)
+  if (view->reload_tick == 0) {
     view->reload_tick = g_timeout_add(kReloadTickMs, on_reload_tick, view);
+  }
 }
 
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {

@@ -301,7 +301,12 @@ class Service {
       // token it was done under.
       body = "<!doctype html><body><script>"
              "var token = Math.random().toString(36).slice(2);"
-             "document.title = 'work ' + token;</script></body>";
+             "document.title = 'work ' + token;"
+             "document.onclick = function () { window.open('/asks'); };</script></body>";
+    } else if (p == "/asks") {
+      // A popup that asks the user something as it opens.
+      body = "<!doctype html><title>asks</title><script>"
+             "setTimeout(function () { alert('x'); }, 300);</script>";
     } else if (p == "/beep.wav") {
       // A fifth of a second of a quiet tone.
       type = "audio/wav";
@@ -870,6 +875,21 @@ std::size_t popups_of(const std::string& account) {
   }
   g_list_free(toplevels);
   return n;
+}
+
+// The web view of the account's first popup window, if one is open.
+WebKitWebView* popup_view(const std::string& account) {
+  WebKitWebView* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l && !found; l = l->next) {
+    const std::string name = gtk_widget_get_name(GTK_WIDGET(l->data));
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+    if (name.starts_with("popup-" + account + "-") && WEBKIT_IS_WEB_VIEW(child)) {
+      found = WEBKIT_WEB_VIEW(child);
+    }
+  }
+  g_list_free(toplevels);
+  return found;
 }
 
 // The context menu on screen, if one is.
@@ -1799,7 +1819,7 @@ TEST_F(ServicePages, AReloadWaitsForTheUserToAnswerTheLeavePrompt) {
 // user kept with "Stay" is ready again at once, and a hang after it is
 // recovered by one reload.
 TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
-  enum class Waits { Nothing, LeavePrompt, Dialog, Print };
+  enum class Waits { Nothing, LeavePrompt, Dialog, Print, PopupDialog };
   struct Row {
     std::string name;
     std::string work;  // what the page is doing when the reload comes
@@ -1811,6 +1831,8 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
       {"showing an alert", "alert('x');", Waits::Dialog, false},
       {"asking to confirm", "confirm('x');", Waits::Dialog, false},
       {"in its print dialog", "print();", Waits::Print, false},
+      // A popup runs in its opener's process.
+      {"waiting on its popup's alert", "", Waits::PopupDialog, false},
       {"busy for 5 s", "for (var end = Date.now() + 5000; Date.now() < end;) {}", Waits::Nothing,
        false},
       {"stuck in a loop", "for (;;) {}", Waits::Nothing, true},
@@ -1857,10 +1879,17 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
     PageDialogs dialogs(host->shell->view(label));
     PrintDialogs printer(GTK_WINDOW(host->window));
     printer.hold_for(kUserReads);
+    std::unique_ptr<PageDialogs> popup_dialogs;
     if (asks) {
       // The engine asks only on a page the user has acted on.
       host->click(id);
       ASSERT_TRUE(host->wait_title(id, first + " clicked"));
+    } else if (row.waits == Waits::PopupDialog) {
+      host->click(id);
+      WebKitWebView* popup = nullptr;
+      ASSERT_TRUE(run_until([&] { return (popup = popup_view(id)) != nullptr; }));
+      popup_dialogs = std::make_unique<PageDialogs>(popup);
+      ASSERT_TRUE(run_until([&] { return popup_dialogs->open(); }));
     } else {
       host->evaluate(id, "setTimeout(function () {" + row.work +
                              " document.title = 'done ' + token; }, 0);");
@@ -1872,9 +1901,14 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
       ASSERT_TRUE(dialogs.open());
       dialogs.answer(asks);  // "Leave"; "Close" or "Cancel"
     }
+    if (popup_dialogs) {
+      run_for(kUserReads + std::chrono::seconds(1));
+      ASSERT_TRUE(popup_dialogs->open());
+      popup_dialogs->answer(false);
+    }
     EXPECT_TRUE(run_until([&] { return tokens(id, prefix).size() == 2; }, std::chrono::seconds(40)));
     EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), row.ended ? 1u : 0u);
-    if (!asks) {
+    if (!asks && !popup_dialogs) {
       EXPECT_EQ(host->saw_title(id, "done " + token), !row.ended);
     }
     if (row.waits == Waits::Print) {
