@@ -2,12 +2,18 @@
 # Runs a command inside a desktop session of its own, for every test that needs
 # a display: a temporary home and XDG folders, an X display (Xvfb), a private
 # session bus and an unlocked keyring on it. Exits 77 (skipped) only when one
-# of the tools is not installed; otherwise with the command's own status.
-#   run.sh [--no-keyring] [--desktop] [--screen WxH] [--timeout S] [--] command [args…]
+# of the tools is not installed; 124 when the command ran out of time (as
+# `timeout` does), 143 or 130 when run.sh was stopped by SIGTERM or SIGINT;
+# otherwise with the command's own status. No process of the session is left
+# when run.sh returns, however it ends.
+#   run.sh [--no-keyring] [--desktop] [--screen WxH] [--timeout S] [--kill-after S] [--] command [args…]
 #     --no-keyring  start no keyring (the test brings its own secret service)
 #     --desktop     also what a user's desktop offers: a notification server and
 #                   a tray (status notifier watcher), both recording what they
 #                   are sent, and the accessibility bus
+#     --timeout     the command's time in seconds, 240 unless given
+#     --kill-after  how long the session's processes have after SIGTERM before
+#                   SIGKILL, in whole seconds, 5 unless given
 # The command finds the session's folder in VARDEKO_SESSION_DIR; the
 # notification server writes one JSON line per notification to
 # $VARDEKO_SESSION_DIR/notifications.jsonl and answers the control calls
@@ -19,17 +25,23 @@ keyring=1
 desktop=0
 screen=1400x900
 limit=240
+grace=5
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-keyring) keyring=0; shift ;;
     --desktop) desktop=1; shift ;;
     --screen) screen=$2; shift 2 ;;
     --timeout) limit=$2; shift 2 ;;
+    --kill-after) grace=$2; shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
-tools=(Xvfb dbus-run-session)
+if ! [[ $grace =~ ^[0-9]+$ ]]; then
+  echo "session: --kill-after takes whole seconds, not '$grace'" >&2
+  exit 2
+fi
+tools=(Xvfb dbus-run-session setsid)
 [ "$keyring" = 1 ] && tools+=(gnome-keyring-daemon)
 [ "$desktop" = 1 ] && tools+=(/usr/bin/python3)
 for tool in "${tools[@]}"; do
@@ -45,13 +57,77 @@ fi
 
 # start_display, stop_display
 . "$here/display.sh"
+
+# The command runs in a session of its own (setsid), whose id is the process
+# id of its first process: everything it starts stays in that session, also
+# what leaves its process group or ignores SIGTERM, and so can be found and
+# ended. (A process that starts yet another session, a daemon, is its own;
+# the keyring's ends with the session bus.)
+session=
+# Sets `pids` to the live processes of session $1, and to $1 itself, run.sh's
+# child, while it has not yet made the session (just started).
+session_processes() {
+  local stat line fields pid
+  pids=()
+  for stat in /proc/[0-9]*/stat; do
+    { IFS= read -r line <"$stat"; } 2>/dev/null || continue
+    pid=${stat#/proc/}
+    pid=${pid%/stat}
+    # After the command's name in parentheses: state ppid pgrp session …
+    # shellcheck disable=SC2206 # numbers and a letter, split on purpose
+    fields=(${line##*) })
+    [ "${fields[0]}" != Z ] || continue
+    if [ "${fields[3]}" = "$1" ] || { [ "$pid" = "$1" ] && [ "${fields[1]}" = $$ ]; }; then
+      pids+=("$pid")
+    fi
+  done
+}
+# Ends every process of the session: SIGTERM, then SIGKILL to those still
+# there after the grace time; returns once none is left.
+end_session() {
+  local id=$session pids tries
+  # A signal between the start and `session=$!`: $! is the session's already.
+  if [ -z "$id" ] && [ -n "${before_session+set}" ] && [ "${!:-}" != "$before_session" ]; then
+    id=$!
+  fi
+  session=
+  [ -n "$id" ] || return 0
+  session_processes "$id"
+  if [ "${#pids[@]}" -gt 0 ]; then
+    kill -TERM "${pids[@]}" 2>/dev/null || true
+    kill -CONT "${pids[@]}" 2>/dev/null || true  # a stopped process acts on SIGTERM only then
+    for ((tries = 0; tries < grace * 10; tries++)); do
+      session_processes "$id"
+      [ "${#pids[@]}" -gt 0 ] || break
+      sleep 0.1
+    done
+    for ((tries = 0; tries < 100 && ${#pids[@]} > 0; tries++)); do
+      kill -KILL "${pids[@]}" 2>/dev/null || true
+      sleep 0.05
+      session_processes "$id"
+    done
+    [ "${#pids[@]}" -eq 0 ] || echo "session: processes ${pids[*]} could not be ended" >&2
+  fi
+  wait "$id" 2>/dev/null || true  # the session's first process, run.sh's child
+}
+
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vardeko-session-XXXXXX")
 xserver=
+timer=
 cleanup() {
+  trap '' INT TERM  # a second signal does not cut the cleanup short
+  end_session
+  if [ -n "$timer" ]; then
+    kill "$timer" 2>/dev/null || true
+    wait "$timer" 2>/dev/null || true
+  fi
   stop_display
   rm -rf "$tmp"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+# A signal does not wait for the command: the exit runs the cleanup above.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 export VARDEKO_SESSION_DIR="$tmp"
 export HOME="$tmp/home"
 export XDG_RUNTIME_DIR="$tmp/run"
@@ -82,8 +158,26 @@ if ! start_display "${screen}x24" "$tmp/xvfb.log"; then
 fi
 export DISPLAY=$xdisplay
 
-# Not exec: the trap above must still stop the X server and remove the
-# temporary folders.
+# Not exec: the trap above must still end the session, stop the X server and
+# remove the temporary folders. In the background, so that a signal to run.sh
+# is acted on at once rather than once the command has ended; its standard
+# input stays run.sh's.
 status=0
-timeout "$limit" dbus-run-session -- "$here/inside.sh" "$@" || status=$?
+before_session=${!:-}
+setsid -w dbus-run-session -- "$here/inside.sh" "$@" <&0 &
+session=$!
+# The time limit is kept here rather than by `timeout`, which would signal
+# only its own process group: at the limit the whole session gets SIGTERM,
+# and SIGKILL after the grace time. The timer reads a pipe that nobody writes
+# to (opened for reading and writing, it never waits for the other end), so
+# that no `pkill sleep` of a test can end it.
+mkfifo "$tmp/limit"
+(read -r -t "$limit" _ <>"$tmp/limit" || true) &
+timer=$!
+ended=
+wait -n -p ended "$session" "$timer" || status=$?
+if [ "$ended" != "$session" ]; then
+  echo "session: the command did not end within $limit seconds" >&2
+  status=124
+fi
 exit "$status"

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -44,6 +46,21 @@ void write_all(int fd, std::string_view data) {
   }
 }
 
+// Holds the file's busy flag for a scope. Another thread holds it only for a
+// try_write's one write, which never waits itself, so spinning is short.
+class Busy {
+ public:
+  explicit Busy(std::atomic_flag& flag) : flag_(flag) {
+    while (flag_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  ~Busy() { flag_.clear(std::memory_order_release); }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+
+ private:
+  std::atomic_flag& flag_;
+};
+
 }  // namespace
 
 std::string daily_file_name(desktop::TimePoint time) {
@@ -67,7 +84,7 @@ std::expected<std::unique_ptr<DailyFile>, std::string> DailyFile::open(
 DailyFile::DailyFile(std::filesystem::path folder, std::string name, int fd)
     : folder_(std::move(folder)), name_(std::move(name)), fd_(fd) {}
 
-DailyFile::~DailyFile() { ::close(fd_.load()); }
+DailyFile::~DailyFile() { ::close(fd_); }
 
 void DailyFile::write(desktop::TimePoint time, std::string_view line) {
   std::lock_guard lock(mutex_);
@@ -76,20 +93,25 @@ void DailyFile::write(desktop::TimePoint time, std::string_view line) {
     // A new day: start its file. Should that fail, the line still goes to
     // the previous file and the next write tries again.
     if (auto fd = open_append(folder_ / name)) {
-      int old = fd_.exchange(*fd);
+      int old;
+      {
+        Busy busy(busy_);
+        old = std::exchange(fd_, *fd);
+      }
       ::close(old);
       name_ = std::move(name);
       prune();
     }
   }
-  write_all(fd_.load(std::memory_order_relaxed), line);
+  Busy busy(busy_);
+  write_all(fd_, line);
 }
 
 bool DailyFile::try_write(std::string_view line) {
-  std::unique_lock lock(mutex_, std::try_to_lock);
-  if (!lock.owns_lock()) return false;
-  return ::write(fd_.load(std::memory_order_relaxed), line.data(), line.size()) ==
-         static_cast<ssize_t>(line.size());
+  if (busy_.test_and_set(std::memory_order_acquire)) return false;
+  const bool whole = ::write(fd_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  busy_.clear(std::memory_order_release);
+  return whole;
 }
 
 void DailyFile::prune() const {

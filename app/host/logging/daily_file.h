@@ -38,21 +38,25 @@ class DailyFile {
   void write(desktop::TimePoint time, std::string_view line);
   // One attempt at the line that never waits for another thread writing to
   // the file (or stuck while it writes): false, and the line is lost, when one
-  // is. The line goes to the open file whatever its date.
+  // is. The line goes to the open file whatever its date. Async-signal-safe,
+  // for the fatal-signal handler: it takes no mutex (whose try_lock and
+  // unlock are not), only a lock-free flag, which it finds taken too when
+  // the signal interrupted a write of its own thread, so no half line is
+  // ever cut into.
   bool try_write(std::string_view line);
-
-  // The descriptor of the open file, for the fatal-signal path, which may not
-  // take locks.
-  int raw_fd() const { return fd_.load(std::memory_order_relaxed); }
 
  private:
   DailyFile(std::filesystem::path folder, std::string name, int fd);
   void prune() const;
 
   std::filesystem::path folder_;
-  std::mutex mutex_;
+  std::mutex mutex_;  // one write() at a time: the day's name, rolling, pruning
   std::string name_;  // the open file's name; its date decides rolling
-  std::atomic<int> fd_;
+  // Held by whoever writes to fd_ or replaces it: write() under mutex_, which
+  // waits for it only as long as a try_write's single write takes, and
+  // try_write, which never waits for it.
+  std::atomic_flag busy_;
+  int fd_;
 };
 
 }  // namespace vardeko_lib::logging

@@ -8,9 +8,11 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <glib.h>
@@ -120,7 +122,13 @@ void signal_timestamp(SignalLine& line) {
   line.num(secs % 60, 2), line.put("."), line.num(ts.tv_nsec / 1000, 6), line.put("Z");
 }
 
+// The line goes out the way the exit watchdog's does, without waiting: a
+// crash with standard error full (a reader that does not read) or the log
+// file held by a thread stuck in its write still ends, the line lost there.
+// The logger is init's, whose console is standard error, so writing stays
+// async-signal-safe.
 void on_fatal_signal(int sig) {
+  const int saved_errno = errno;
   if (!g_panic_logged.exchange(true)) {
     Logger* logger = current();
     if (logger != nullptr && logger->enabled(Level::Error, kTarget)) {
@@ -133,14 +141,22 @@ void on_fatal_signal(int sig) {
       line.put(" in thread '");
       line.put(name[0] ? name.data() : "unnamed");
       line.put("'\n");
-      (void)!::write(STDERR_FILENO, line.buf.data(), line.len);
-      if (const DailyFile* file = logger->file()) (void)!::write(file->raw_fd(), line.buf.data(), line.len);
+      // A standard error whose reader is gone would end the process with
+      // SIGPIPE, not with this signal: ignored meanwhile, the write fails.
+      struct sigaction ignore{}, previous_pipe{};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      sigaction(SIGPIPE, &ignore, &previous_pipe);
+      const std::string_view text(line.buf.data(), line.len);
+      logger->write_without_waiting(text, text);
+      sigaction(SIGPIPE, &previous_pipe, nullptr);
     }
   }
   // Hand the signal on to whoever had it before (the default: end the process).
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i)
     if (kFatalSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
   raise(sig);
+  errno = saved_errno;  // for the interrupted code, should a handler before ours return
 }
 
 void install_fatal_hooks() {

@@ -2,16 +2,21 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <tuple>
 
 #include <glib.h>
 #include <gtest/gtest.h>
 
 #include "app/host/fakes/log_capture.h"
+#include "app/host/fakes/stuck_stderr.h"
 
 namespace vardeko_lib::logging {
 namespace {
@@ -69,6 +74,43 @@ TEST_F(InitDeathTest, FatalSignalIsLogged) {
       "ERROR vardeko_lib::logging: panic panic=fatal signal SIGSEGV");
   EXPECT_NE(read_all(dir_).find("panic=fatal signal SIGSEGV"), std::string::npos);
 }
+
+// A crash with standard error that cannot be written to as usual (see
+// fakes::StuckStderr) ends at once, by its own signal, and the line still
+// reaches the file: the handler writes the way the exit watchdog does.
+class FatalSignalStderrDeathTest
+    : public InitDeathTest,
+      public ::testing::WithParamInterface<std::tuple<int, fakes::StuckStderr>> {};
+
+TEST_P(FatalSignalStderrDeathTest, EndsTheProcessByTheSignal) {
+  const auto [sig, stderr_kind] = GetParam();
+  EXPECT_EXIT(
+      {
+        // Nobody's handler before ours (a sanitizer's would report to the
+        // stuck standard error itself).
+        signal(sig, SIG_DFL);
+        unsetenv("VARDEKO_LOG");
+        setenv("NO_COLOR", "1", 1);
+        init(dir_);
+        fakes::make_stderr(stderr_kind);
+        alarm(20);  // a hang ends the child by SIGALRM rather than the test never
+        raise(sig);
+      },
+      ::testing::KilledBySignal(sig), "");
+  const std::string file = read_all(dir_);
+  EXPECT_NE(file.find(std::string("panic=fatal signal SIG") + sigabbrev_np(sig)),
+            std::string::npos)
+      << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FatalSignalStderrDeathTest,
+    ::testing::Combine(::testing::Values(SIGSEGV, SIGABRT),
+                       ::testing::ValuesIn(fakes::kStuckStderrs)),
+    [](const ::testing::TestParamInfo<FatalSignalStderrDeathTest::ParamType>& info) {
+      return std::string("SIG") + sigabbrev_np(std::get<0>(info.param)) + "_" +
+             fakes::name(std::get<1>(info.param));
+    });
 
 TEST_F(InitDeathTest, UnwritableLogFolderWarnsOnceOnTheConsole) {
   std::ofstream(dir_ / "file") << "x";

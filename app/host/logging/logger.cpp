@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,12 +26,25 @@ void write_stderr(std::string_view line) {
 // One attempt to write the line to standard error that never blocks. Setting
 // O_NONBLOCK on descriptor 2 would change the open file description that
 // other threads and processes share, and their blocking writes would then
-// fail; so a socket is sent to with MSG_DONTWAIT, and anything else (a pipe,
-// a terminal, a file) is opened anew through /proc with O_NONBLOCK of its
-// own. A pipe that nobody reads any more then fails to open (ENXIO).
+// fail; so a socket is sent to with MSG_DONTWAIT, and a pipe, a terminal or
+// any other device is opened anew through /proc with O_NONBLOCK of its own.
+// A named pipe that nobody reads any more then fails to open (ENXIO); an
+// unnamed one opens, and the write fails with EPIPE and raises SIGPIPE. A
+// regular file, where a write waits for no reader, is written to through
+// descriptor 2 itself: a description of our own would write at its own
+// offset, and the shared description's next write (a sanitizer's report after
+// a fatal signal) would then overwrite the line. Async-signal-safe.
 void write_stderr_without_waiting(std::string_view line) {
-  if (::send(STDERR_FILENO, line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) return;
-  if (errno != ENOTSOCK) return;
+  struct stat status{};
+  if (::fstat(STDERR_FILENO, &status) != 0) return;
+  if (S_ISREG(status.st_mode)) {
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    return;
+  }
+  if (S_ISSOCK(status.st_mode)) {
+    (void)!::send(STDERR_FILENO, line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return;
+  }
   const int fd = ::open("/proc/self/fd/2", O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
   (void)!::write(fd, line.data(), line.size());
@@ -68,12 +82,12 @@ std::optional<Logger::Prepared> Logger::prepare(desktop::TimePoint time, Level l
   return record;
 }
 
-void Logger::write_without_waiting(const Prepared& record) {
+void Logger::write_without_waiting(std::string_view console, std::string_view plain) {
   if (console_is_stderr_)
-    write_stderr_without_waiting(record.console);
+    write_stderr_without_waiting(console);
   else
-    options_.console(record.console);
-  if (options_.file) options_.file->try_write(record.plain);
+    options_.console(console);
+  if (options_.file) options_.file->try_write(plain);
 }
 
 bool install(std::unique_ptr<Logger> logger) {

@@ -61,7 +61,15 @@ class Logger {
   // no other thread is writing to it. Neither allocates nor takes a lock
   // another thread may hold; a console given in Options is called as it is.
   // A reader gone away may raise SIGPIPE on the calling thread.
-  void write_without_waiting(const Prepared& record);
+  void write_without_waiting(const Prepared& record) {
+    write_without_waiting(record.console, record.plain);
+  }
+  // The same for lines made elsewhere, such as the fatal-signal handler's in
+  // a buffer of its own: `console` for the console, `plain` for the file.
+  // Async-signal-safe while the console is standard error (the default, as
+  // init sets it up): only fstat, send, open, write, close and a lock-free
+  // flag.
+  void write_without_waiting(std::string_view console, std::string_view plain);
 
   const DailyFile* file() const { return options_.file.get(); }
   const desktop::Clock& clock() const { return *options_.clock; }

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "app/host/fakes/stuck_stderr.h"
 #include "app/host/logging/logger.h"
 
 namespace vardeko_lib::shell {
@@ -67,26 +68,26 @@ TEST(ExitWatchdogDeathTest, EndsAStuckProcessWithTheAskedStatusAtTheDeadline) {
   fs::remove_all(dir);
 }
 
-// Standard error a pipe that nobody reads, already full: every blocking write
-// to it waits for ever, and the watchdog's line is given up instead.
-TEST(ExitWatchdogDeathTest, AFullStandardErrorPipeDoesNotHoldTheEndBack) {
+// Standard error that cannot be written to as usual does not hold the end
+// back nor change its status: a full pipe, where every blocking write waits
+// for ever and the watchdog's line is given up instead, and a pipe whose
+// reader is gone, where the write raises SIGPIPE, kept off by the watchdog
+// thread's signal mask.
+class ExitWatchdogStderrDeathTest : public ::testing::TestWithParam<fakes::StuckStderr> {};
+
+TEST_P(ExitWatchdogStderrDeathTest, DoesNotHoldTheEndBack) {
   EXPECT_EXIT(
       {
         child_logger();
-        int ends[2];
-        if (pipe(ends) != 0) _exit(90);
-        fcntl(ends[1], F_SETFL, O_NONBLOCK);
-        const char block[512] = {};
-        while (write(ends[1], block, sizeof block) > 0) {
-        }
-        while (write(ends[1], block, 1) > 0) {
-        }
-        fcntl(ends[1], F_SETFL, 0);
-        dup2(ends[1], STDERR_FILENO);
+        fakes::make_stderr(GetParam());
         end_through_the_watchdog(4);
       },
       ::testing::ExitedWithCode(4), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stderr, ExitWatchdogStderrDeathTest,
+                         ::testing::ValuesIn(fakes::kStuckStderrs),
+                         ::testing::PrintToStringParamName());
 
 // Another thread stuck writing to the daily file holds its lock for ever (a
 // FIFO that nobody reads stands in for the file): the watchdog does not wait

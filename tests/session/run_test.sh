@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The session runner ends every process of its session when it returns,
+# however the run ends, and does not wait for a command that ignores SIGTERM:
+# at its time limit, when run.sh itself gets SIGTERM or SIGINT, and when the
+# command ends but leaves processes behind. The command under run.sh ignores
+# SIGTERM and starts two children that ignore it too, one of them in a
+# process group of its own. Every process of a case carries a mark of its
+# own in its environment, by which the leftovers are looked for.
+#   run_test.sh
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+limit=1  # the limit case's --timeout
+grace=1  # --kill-after
+slack=3  # for starting the X server and the bus, and a loaded machine
+
+# $1: a file to create once all is started; $2: the case.
+# shellcheck disable=SC2016 # expanded by the command's own shell
+command='trap "" TERM
+sleep 600 &
+set -m
+sleep 600 &
+set +m
+: >"$1"
+if [ "$2" = leftover ]; then exit 3; fi
+wait'
+
+# The live processes whose environment holds $1 (a zombie's shows nothing).
+marked() {
+  local environ pid
+  for environ in /proc/[0-9]*/environ; do
+    grep -qzxF -- "$1" "$environ" 2>/dev/null || continue
+    pid=${environ#/proc/}
+    echo "${pid%/environ}"
+  done
+}
+
+# Whether process $1 has ended (gone, or a zombie not yet waited for).
+ended() {
+  local line
+  { IFS= read -r line <"/proc/$1/stat"; } 2>/dev/null || return 0
+  line=${line##*) }
+  [ "${line%% *}" = Z ]
+}
+
+# One row: the case, run.sh's time limit, what is done to run.sh once the
+# command is running (nothing, or a signal), the status run.sh must end with,
+# and how long it may take from the start or the signal.
+check() {
+  local case=$1 time=$2 signal=$3 want=$4 within=$5
+  local mark="VARDEKO_RUN_TEST_MARK=$$-$case" dir pid status=0 start took tries left
+  local problems=()
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/vardeko-run-test-XXXXXX")
+  # SIGINT stays default for run.sh: a shell without job control would start
+  # it ignored, and an ignored signal cannot be trapped.
+  env --default-signal=INT "$mark" "$here/run.sh" --no-keyring --timeout "$time" \
+    --kill-after "$grace" -- bash -c "$command" command "$dir/ready" "$case" \
+    >"$dir/out" 2>&1 &
+  pid=$!
+  start=$EPOCHREALTIME
+  for ((tries = 0; tries < 200; tries++)); do
+    if [ -e "$dir/ready" ] || ended "$pid"; then break; fi
+    sleep 0.05
+  done
+  if [ ! -e "$dir/ready" ]; then
+    problems+=("the command did not start")
+  elif [ "$signal" != none ]; then
+    kill "-$signal" "$pid"
+    start=$EPOCHREALTIME
+  fi
+  # Bounded only to catch a hang.
+  for ((tries = 0; tries < (within + slack) * 20; tries++)); do
+    ended "$pid" && break
+    sleep 0.05
+  done
+  if ! ended "$pid"; then
+    problems+=("run.sh still running $((within + slack)) seconds on")
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" || status=$?
+  took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+  [ "$status" = "$want" ] || problems+=("run.sh ended with $status, not $want")
+  mapfile -t left < <(marked "$mark")
+  if [ "${#left[@]}" -gt 0 ]; then
+    problems+=("left behind: $(ps -o pid=,pgid=,sid=,stat=,args= -p "$(IFS=,; echo "${left[*]}")" |
+      tr '\n' ';')")
+    kill -KILL "${left[@]}" 2>/dev/null || true
+  fi
+  if [ "${#problems[@]}" -eq 0 ]; then
+    echo "ok $case: status $status after ${took}s"
+  else
+    printf 'FAIL %s: %s\n' "$case" "${problems[@]}"
+    sed 's/^/  run.sh: /' "$dir/out"
+  fi
+  rm -rf "$dir"
+}
+
+if ! command -v Xvfb >/dev/null 2>&1 || ! command -v dbus-run-session >/dev/null 2>&1; then
+  echo "skipped: Xvfb or dbus-run-session is not installed (scripts/setup installs them)"
+  exit 77
+fi
+
+# The rows run side by side, each with a session and a mark of its own.
+results=$(mktemp -d "${TMPDIR:-/tmp}/vardeko-run-test-XXXXXX")
+trap 'rm -rf "$results"' EXIT
+#     case      --timeout  signal  status  within (seconds, after the start or the signal)
+check limit     "$limit"   none    124     $((limit + grace)) >"$results/1" &
+check term      60         TERM    143     "$grace" >"$results/2" &
+check int       60         INT     130     "$grace" >"$results/3" &
+check leftover  60         none    3       "$grace" >"$results/4" &
+wait
+cat "$results"/*
+passed=$(cat "$results"/* | grep -c '^ok ' || true)
+failed=$((4 - passed))
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
