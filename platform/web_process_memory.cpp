@@ -30,6 +30,19 @@ constexpr std::string_view kWebProcessName = "WebKitWebProces";
 // A web process maps the extension while it starts; one that still has not
 // after this long never will.
 constexpr auto kClassifyWithin = std::chrono::seconds(10);
+// WebKit's other processes (network, GPU): like the web processes, they start
+// no process of their own, so the walk does not read their many threads'
+// children.
+constexpr std::string_view kWebKitProcessPrefix = "WebKit";
+
+// How far the walk below this process goes and how much it reads in a round.
+// Under WebKit's sandbox a web process runs three levels down (bwrap, bwrap,
+// the web process); a level more is room to spare. The counts hold a tree
+// that a process below us made without end to a bounded round: what is past
+// them is not looked at in that round.
+constexpr int kMaxDepth = 4;
+constexpr std::size_t kMaxProcesses = 256;  // processes looked at
+constexpr std::size_t kMaxThreads = 512;    // threads whose children are read
 
 std::atomic<unsigned> g_limit_mib{kWebProcessMemoryLimitMiB};
 
@@ -94,22 +107,44 @@ bool has_ended(int pidfd) {
   return ::poll(&p, 1, 0) != 0;
 }
 
-// A pidfd of the child web process now under `pid`, or -1. The number came
-// from a list read a moment ago; by now that process may have ended and been
-// reaped and the number taken by another. So the process the pidfd holds is
-// looked at after it is opened: it must still be our web process, and must
-// not have ended by the time it was looked at, or what was read could be of
-// yet another process under the number.
-int open_web_process(int pid, int self) {
-  const int pidfd = pidfd_open(pid);
-  if (pidfd < 0) return -1;
-  auto stat = read_proc("/proc/" + std::to_string(pid) + "/stat", 1024);
-  auto parsed = stat ? parse_process_stat(*stat) : std::nullopt;
-  if (parsed && parsed->parent == self && parsed->name.starts_with(kWebProcessName) &&
-      !has_ended(pidfd))
-    return pidfd;
-  ::close(pidfd);
-  return -1;
+// The numbers in a thread's list of children, added to `out`.
+void read_children(const std::string& path, std::vector<int>& out) {
+  auto children = read_proc(path);
+  if (!children) return;
+  // Each number ends with a space: one that a long list cut is left out.
+  children->resize(children->rfind(' ') + 1);
+  each_number(*children, [&](std::uint64_t pid) {
+    if (pid != 0 && pid <= 0x3fffffff) out.push_back(static_cast<int>(pid));
+    return true;
+  });
+}
+
+// The children of process `pid` (`self` for this one) with `threads`
+// threads: a child is listed under the thread that started it. At most
+// `budget` threads are read, and what is read is taken from it.
+std::vector<int> children_of(int pid, bool self, long threads, std::size_t& budget) {
+  std::vector<int> out;
+  const std::string task =
+      self ? std::string("/proc/self/task") : "/proc/" + std::to_string(pid) + "/task";
+  if (threads == 1) {
+    // A process of one thread (as the sandbox's are): no listing of its
+    // threads. A thread it starts after its stat was read, and that thread's
+    // children, are looked at in the next round.
+    if (budget == 0) return out;
+    --budget;
+    read_children(task + "/" + std::to_string(pid) + "/children", out);
+    return out;
+  }
+  DIR* tasks = ::opendir(task.c_str());
+  if (!tasks) return out;
+  while (const dirent* entry = ::readdir(tasks)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    if (budget == 0) break;
+    --budget;
+    read_children(task + "/" + entry->d_name + "/children", out);
+  }
+  ::closedir(tasks);
+  return out;
 }
 
 gboolean on_tick(gpointer data) {
@@ -135,24 +170,11 @@ void set_web_process_memory_limit_for_testing(unsigned mib) {
   g_limit_mib.store(mib == 0 ? kWebProcessMemoryLimitMiB : mib);
 }
 
-std::vector<int> child_web_processes() {
-  std::vector<int> out;
-  // A child is listed under the thread that started it.
-  DIR* tasks = ::opendir("/proc/self/task");
-  if (!tasks) return out;
-  while (const dirent* task = ::readdir(tasks)) {
-    if (task->d_name[0] < '0' || task->d_name[0] > '9') continue;
-    auto children = read_proc(std::string("/proc/self/task/") + task->d_name + "/children");
-    if (!children) continue;
-    each_number(*children, [&](std::uint64_t pid) {
-      if (pid == 0 || pid > 0x3fffffff) return true;
-      auto name = read_proc("/proc/" + std::to_string(pid) + "/comm", 64);
-      if (name && name->starts_with(kWebProcessName)) out.push_back(static_cast<int>(pid));
-      return true;
-    });
-  }
-  ::closedir(tasks);
-  return out;
+std::vector<int> descendant_web_processes() {
+  WebProcessMemoryWatch::SeenMap before, now;
+  auto found = WebProcessMemoryWatch::walk(before, now, std::chrono::steady_clock::now());
+  for (auto& [pid, entry] : now) ::close(entry.pidfd);
+  return found;
 }
 
 std::optional<std::uint64_t> held_memory_bytes(std::string_view status) {
@@ -197,7 +219,23 @@ std::optional<ProcessStat> parse_process_stat(std::string_view stat) {
   int parent = 0;
   auto [next, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), parent);
   if (ec != std::errc() || next == rest.data() || parent < 0) return std::nullopt;
-  return ProcessStat{parent, std::string(stat.substr(open + 1, close - open - 1))};
+  ProcessStat out{parent, std::string(stat.substr(open + 1, close - open - 1))};
+  // The number of threads is the 20th field; the parent was the 4th. Each
+  // field is one word (some of them negative numbers).
+  std::string_view after(next, static_cast<std::size_t>(rest.data() + rest.size() - next));
+  for (int field = 5; field <= 20; ++field) {
+    if (after.empty() || after[0] != ' ') return out;
+    after.remove_prefix(1);
+    const std::size_t end = std::min(after.find_first_of(" \n"), after.size());
+    if (field == 20) {
+      long threads = 0;
+      auto [at, error] = std::from_chars(after.data(), after.data() + end, threads);
+      if (error == std::errc() && at == after.data() + end && threads > 0) out.threads = threads;
+      return out;
+    }
+    after.remove_prefix(end);
+  }
+  return out;
 }
 
 WebProcessMemoryWatch::WebProcessMemoryWatch(std::string marker) : marker_(std::move(marker)) {}
@@ -211,41 +249,124 @@ void WebProcessMemoryWatch::start() {
   if (source_ == 0) source_ = g_timeout_add_seconds(1, on_tick, this);
 }
 
+// Breadth first from this process, over the lists of children that each
+// thread of a process has. A number in a list may have been freed and taken
+// by another process by the time it is looked at, so each process named is
+// held by a pidfd and checked before it is kept:
+// - one held since the round before: it must not have ended after the list
+//   was read, so the number was still its own when the list named it;
+// - one met anew, or one that was not a web process: its stat is read after
+//   the pidfd is opened, its parent must be the process whose list named it,
+//   and it must not have ended after the stat was read, so that the stat was
+//   its own.
+// And the parent, itself held and checked so, must not have ended after its
+// children were looked at, so that its number was still its own. Each
+// process kept is so a descendant at the moment it was looked at. A web
+// process ends its branch; so does any other of WebKit's.
+std::vector<int> WebProcessMemoryWatch::walk(SeenMap& before, SeenMap& now,
+                                             std::chrono::steady_clock::time_point when) {
+  struct Parent {
+    int pid;
+    int pidfd;  // -1: this process
+    long threads;
+    int depth;
+  };
+  std::vector<int> found;
+  std::vector<Parent> parents{{static_cast<int>(::getpid()), -1, 0, 0}};
+  std::size_t processes = kMaxProcesses, threads = kMaxThreads;
+  struct Child {
+    int pid;
+    long threads;
+    bool web;
+  };
+  std::vector<Child> children;
+  for (std::size_t next = 0; next < parents.size(); ++next) {
+    const Parent parent = parents[next];
+    children.clear();
+    for (int pid : children_of(parent.pid, parent.pidfd < 0, parent.threads, threads)) {
+      if (now.contains(pid)) continue;
+      if (processes == 0) break;
+      --processes;
+      Seen entry;
+      if (auto it = before.find(pid); it != before.end()) {
+        entry = it->second;
+        before.erase(it);
+        // The process seen before under this number has ended: the number may
+        // be another's now, looked at afresh.
+        if (has_ended(entry.pidfd)) {
+          ::close(entry.pidfd);
+          entry = Seen{};
+        }
+      }
+      if (entry.pidfd >= 0 && entry.web) {
+        // Alive since the round before and after the list was read, so the
+        // list named it, the child of a parent checked below: only its name
+        // is read (the cheaper file), in case it has become another program.
+        auto name = read_proc("/proc/" + std::to_string(pid) + "/comm", 64);
+        if (name && name->starts_with(kWebProcessName)) {
+          now.emplace(pid, entry);
+          children.push_back({pid, 0, true});
+          continue;
+        }
+      }
+      if (entry.pidfd < 0) {
+        entry.pidfd = pidfd_open(pid);
+        if (entry.pidfd < 0) continue;
+        entry.first = when;
+      }
+      auto text = read_proc("/proc/" + std::to_string(pid) + "/stat", 1024);
+      auto stat = text ? parse_process_stat(*text) : std::nullopt;
+      if (!stat || stat->parent != parent.pid || has_ended(entry.pidfd)) {
+        ::close(entry.pidfd);
+        continue;
+      }
+      const bool web = stat->name.starts_with(kWebProcessName);
+      // A process that has just become a web process (a sandbox's, which
+      // starts as bwrap) maps the extension from now on.
+      if (web && !entry.web) {
+        entry.first = when;
+        entry.watched = false;
+      }
+      entry.web = web;
+      now.emplace(pid, entry);
+      if (web || (!stat->name.starts_with(kWebKitProcessPrefix) && parent.depth + 1 < kMaxDepth))
+        children.push_back({pid, stat->threads, web});
+    }
+    // Its children were its own only if it still lives.
+    if (parent.pidfd >= 0 && has_ended(parent.pidfd)) continue;
+    for (const Child& child : children) {
+      if (child.web) {
+        found.push_back(child.pid);
+      } else {
+        parents.push_back({child.pid, now.at(child.pid).pidfd, child.threads, parent.depth + 1});
+      }
+    }
+  }
+  return found;
+}
+
 std::vector<int> WebProcessMemoryWatch::check() {
   std::vector<int> ended;
   const auto now = std::chrono::steady_clock::now();
   const std::uint64_t limit = std::uint64_t{g_limit_mib.load()} << 20;
-  const int self = static_cast<int>(::getpid());
-  std::unordered_map<int, Seen> seen;
-  for (int pid : child_web_processes()) {
-    if (seen.contains(pid)) continue;
-    Seen entry;
-    if (auto it = seen_.find(pid); it != seen_.end()) {
-      entry = it->second;
-      seen_.erase(it);
-      // The process seen before under this number has ended: the number may
-      // be another's now, looked at afresh.
-      if (has_ended(entry.pidfd)) {
-        ::close(entry.pidfd);
-        entry = Seen{};
-      }
-    }
-    if (entry.pidfd < 0) {
-      entry.pidfd = open_web_process(pid, self);
-      if (entry.pidfd < 0) continue;
-      entry.first = now;
-    }
+  SeenMap seen;
+  const std::vector<int> found = walk(seen_, seen, now);
+  // Processes that the walk did not meet (gone, or past its bounds) are let
+  // go, with their pidfds.
+  for (auto& [pid, entry] : seen_) ::close(entry.pidfd);
+  seen_ = std::move(seen);
+  for (int pid : found) {
+    Seen& entry = seen_.at(pid);
     if (!entry.watched && now - entry.first < kClassifyWithin) {
       entry.watched = maps_file(pid, marker_);
     }
-    const Seen& kept = seen.emplace(pid, entry).first->second;
-    if (!kept.watched) continue;
+    if (!entry.watched) continue;
     auto held = process_held_memory_bytes(pid);
     if (!held || *held <= limit) continue;
     // Read under the number: only while the process lives was it its own.
-    if (has_ended(kept.pidfd)) continue;
+    if (has_ended(entry.pidfd)) continue;
     // SIGKILL: a page past its limit gets no chance to allocate more.
-    if (pidfd_kill(kept.pidfd) == 0) {
+    if (pidfd_kill(entry.pidfd) == 0) {
       ended.push_back(pid);
       log(LogLevel::Warn, "web process ended past its memory limit",
           {{"pid", std::to_string(pid)},
@@ -253,9 +374,6 @@ std::vector<int> WebProcessMemoryWatch::check() {
            {"limit_mib", std::to_string(limit >> 20)}});
     }
   }
-  // Processes that are gone are let go, with their pidfds.
-  for (auto& [pid, entry] : seen_) ::close(entry.pidfd);
-  seen_ = std::move(seen);
   return ended;
 }
 

@@ -39,8 +39,10 @@ unsigned web_process_memory_limit_mib();
 // watch; 0 restores kWebProcessMemoryLimitMiB.
 void set_web_process_memory_limit_for_testing(unsigned mib);
 
-// This process's children that run WebKit's web process.
-std::vector<int> child_web_processes();
+// The processes below this one that run WebKit's web process: its children,
+// and under WebKit's sandbox its children's children (bwrap starts the web
+// process two levels down). Found as WebProcessMemoryWatch finds them.
+std::vector<int> descendant_web_processes();
 
 // The memory a process holds itself, from the text of its /proc/<pid>/status:
 // its anonymous memory and its shared memory (shmem, memfd) in RAM, and its
@@ -53,10 +55,12 @@ std::optional<std::uint64_t> held_memory_bytes(std::string_view status);
 // The same for a live process; none when it is gone.
 std::optional<std::uint64_t> process_held_memory_bytes(int pid);
 
-// The fields of /proc/<pid>/stat that tell one of our web processes.
+// The fields of /proc/<pid>/stat that tell one of our web processes, and
+// where to look for its children.
 struct ProcessStat {
   int parent = 0;
   std::string name;
+  long threads = 0;  // 0: not told
 };
 std::optional<ProcessStat> parse_process_stat(std::string_view stat);
 
@@ -65,12 +69,19 @@ std::optional<ProcessStat> parse_process_stat(std::string_view stat);
 // WebKit's own measurement) and kills one that has passed the limit: WebKit
 // then reports it crashed to its web views, as when its own check ends it,
 // and a page is stopped within about a second of passing the limit whatever
-// the rate it allocates at. The accounts' processes are told from others (the
-// front end's) by a file that they map: the host's web process extension,
-// which only the accounts' web contexts load. Each process is held by a pidfd
-// from the round that first sees it, and signalled only through it, so a
-// number that the process has left and another has taken is never signalled.
-// Main thread.
+// the rate it allocates at. The web processes are looked for among this
+// process's descendants, not its children alone: under WebKit's sandbox
+// (WEBKIT_FORCE_SANDBOX=1, or a sandboxed package) bubblewrap runs each one
+// as vardeko → bwrap → bwrap → WebKitWebProcess. The walk goes at most a few
+// levels down and looks at a bounded number of processes in a round, so a
+// process tree that grows without end below us costs a bounded round. The
+// accounts' processes are told from others (the front end's) by a file that
+// they map: the host's web process extension, which only the accounts' web
+// contexts load (the sandbox binds it at the same path). Each process is
+// held by a pidfd from the round that first sees it, checked after it is
+// opened to be still alive and below us, and signalled only through it, so a
+// number that the process has left and another has taken is never
+// signalled. Main thread.
 class WebProcessMemoryWatch {
  public:
   // `marker`: the end of the mapped file's path, e.g. "/libname.so".
@@ -86,13 +97,23 @@ class WebProcessMemoryWatch {
   std::vector<int> check();
 
  private:
+  // A process below this one that a round met.
   struct Seen {
-    int pidfd = -1;  // the process itself, whatever its number names later
-    bool watched = false;
-    std::chrono::steady_clock::time_point first;
+    int pidfd = -1;        // the process itself, whatever its number names later
+    bool web = false;      // it ran the web process when last looked at
+    bool watched = false;  // it maps the marker
+    std::chrono::steady_clock::time_point first;  // looked at first as a web process
   };
+  using SeenMap = std::unordered_map<int, Seen>;
+  // One walk over the processes below this one: each met is put in `now`,
+  // held by its pidfd from `before` (taken out of it) or by a new one. Returns
+  // the web processes, in the order met.
+  static std::vector<int> walk(SeenMap& before, SeenMap& now,
+                               std::chrono::steady_clock::time_point when);
+  friend std::vector<int> descendant_web_processes();
+
   std::string marker_;
-  std::unordered_map<int, Seen> seen_;
+  SeenMap seen_;
   unsigned source_ = 0;
 };
 

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,8 +52,20 @@ TEST(HeldMemory, CountsAnonymousSharedAndSwappedMemoryButNotMappedFiles) {
 }
 
 TEST(ProcessStat, ReadsTheParentAfterANameThatMayHoldParentheses) {
-  const std::pair<std::string_view, std::optional<std::pair<int, std::string>>> cases[] = {
+  struct Expected {
+    int parent;
+    std::string name;
+    long threads = 0;
+  };
+  const std::pair<std::string_view, std::optional<Expected>> cases[] = {
       {"4242 (WebKitWebProces) S 17 4242 17 0 -1 4194560 8123 0 0 0", {{17, "WebKitWebProces"}}},
+      // Whole, as the kernel writes it: the number of threads is the 20th field.
+      {"4242 (WebKitWebProces) S 17 4242 17 0 -1 4194560 8123 0 0 0 12 3 0 0 20 0 25 0 "
+       "6312 3462787072 25436 18446744073709551615 1 1 0 0 0 0 0 4096 0 0 0 0 17 2 0 0 0 0 0\n",
+       {{17, "WebKitWebProces", 25}}},
+      // Negative fields (priority, nice) before it.
+      {"9 (bwrap) S 8 9 8 0 -1 4194560 1 0 0 0 0 0 0 0 -2 -20 1 0 6312", {{8, "bwrap", 1}}},
+      {"9 (bwrap) S 8 9 8 0 -1 4194560 1 0 0 0 0 0 0 0 20 0 x 0 6312", {{8, "bwrap", 0}}},
       {"7 (a) S 9 (b) R 3 7 7 0", {{3, "a) S 9 (b"}}},
       {"7 (a b) Z 1 0", {{1, "a b"}}},
       {"7 (a", std::nullopt},
@@ -64,8 +78,9 @@ TEST(ProcessStat, ReadsTheParentAfterANameThatMayHoldParentheses) {
     auto parsed = parse_process_stat(stat);
     ASSERT_EQ(parsed.has_value(), expected.has_value()) << stat;
     if (!parsed) continue;
-    EXPECT_EQ(parsed->parent, expected->first) << stat;
-    EXPECT_EQ(parsed->name, expected->second) << stat;
+    EXPECT_EQ(parsed->parent, expected->parent) << stat;
+    EXPECT_EQ(parsed->name, expected->name) << stat;
+    EXPECT_EQ(parsed->threads, expected->threads) << stat;
   }
 }
 
@@ -132,13 +147,40 @@ TEST(HeldMemory, AMappedFileDoesNotCountWhileAnonymousAndSharedMemoryDo) {
   ::close(memory);
 }
 
-// A child under the web process's name that maps the watch's marker (the C
-// library), holds `extra` bytes more than at its start, and waits.
-pid_t web_process_stand_in(std::size_t extra) {
+// A process under the web process's name that maps the watch's marker (the C
+// library), holds `extra` bytes more than at its start, and waits: this
+// process's child at depth 1, else `depth` - 1 levels below it under
+// processes named as the sandbox's (bwrap), each of which ends when its child
+// does, with the child's status.
+struct StandIn {
+  pid_t top = -1;  // our child
+  pid_t pid = -1;  // the web process
+};
+StandIn web_process_stand_in(std::size_t extra, int depth = 1) {
   int ready[2];
-  if (::pipe(ready) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  if (::pipe(ready) != 0) return {};
+  const pid_t parent = ::getpid();
+  const pid_t top = ::fork();
+  if (top == 0) {
+    // Each level is ended with the one above it, this process included, should
+    // that one end first.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(1);
+    ::close(ready[0]);
+    for (int level = 1; level < depth; ++level) {
+      ::prctl(PR_SET_NAME, "bwrap");
+      const pid_t above = ::getpid();
+      const pid_t child = ::fork();
+      if (child < 0) ::_exit(1);
+      if (child > 0) {
+        ::close(ready[1]);
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child) ::_exit(1);
+        ::_exit(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
+      }
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != above) ::_exit(1);
+    }
     ::prctl(PR_SET_NAME, "WebKitWebProcess");
     if (extra > 0) {
       void* block =
@@ -146,47 +188,194 @@ pid_t web_process_stand_in(std::size_t extra) {
       if (block == MAP_FAILED) ::_exit(1);
       std::memset(block, 1, extra);
     }
-    (void)!::write(ready[1], "r", 1);
+    const pid_t self = ::getpid();
+    (void)!::write(ready[1], &self, sizeof self);
     for (;;) ::pause();
   }
-  char byte = 0;
-  if (pid > 0) (void)!::read(ready[0], &byte, 1);
-  ::close(ready[0]);
   ::close(ready[1]);
-  return pid;
+  StandIn out;
+  if (top > 0 && ::read(ready[0], &out.pid, sizeof out.pid) == sizeof out.pid) out.top = top;
+  ::close(ready[0]);
+  if (out.top < 0 && top > 0) {
+    ::kill(top, SIGKILL);
+    ::waitpid(top, nullptr, 0);
+  }
+  return out;
 }
 
-// Of two web processes, the watch ends the one past the limit, through its
-// pidfd, and forgets it once it is gone.
-TEST(WebProcessMemoryWatch, EndsOnlyTheProcessPastTheLimit) {
-  struct Cleanup {
-    pid_t small = -1, large = -1;
-    ~Cleanup() {
-      set_web_process_memory_limit_for_testing(0);
-      for (pid_t pid : {small, large}) {
-        if (pid <= 0) continue;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-      }
-    }
-  } children;
-  children.small = web_process_stand_in(0);
-  ASSERT_GT(children.small, 0);
-  // A child starts out holding what this process holds, shared with it.
-  auto small_held = process_held_memory_bytes(children.small);
-  ASSERT_TRUE(small_held);
-  set_web_process_memory_limit_for_testing(static_cast<unsigned>(*small_held / kMiB) + 48);
-  children.large = web_process_stand_in(96 * kMiB);
-  ASSERT_GT(children.large, 0);
+// Ended by `signal`, at whatever depth: a sandbox's level exits with 128 and
+// the signal that ended the level below it.
+bool ended_by(int status, int signal) {
+  return (WIFSIGNALED(status) && WTERMSIG(status) == signal) ||
+         (WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal);
+}
 
-  WebProcessMemoryWatch watch("/libc.so.6");
-  EXPECT_EQ(watch.check(), std::vector<int>{children.large});
-  int status = 0;
-  ASSERT_EQ(::waitpid(children.large, &status, 0), children.large);
-  children.large = -1;
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-  EXPECT_EQ(::kill(children.small, 0), 0);
-  EXPECT_TRUE(watch.check().empty());
+// A web process that is no longer below us: started two levels down, and its
+// parent ended (it passes to init, or to a subreaper above us). Held by a
+// pidfd, and ended through it; it also leaves by itself once this process
+// has closed its end of a pipe (or ended).
+struct Orphan {
+  pid_t pid = -1;
+  int pidfd = -1;
+  int keep = -1;  // its life line
+  explicit Orphan(std::size_t extra) {
+    int ready[2], line[2];
+    if (::pipe(ready) != 0) return;
+    if (::pipe(line) != 0) {
+      ::close(ready[0]);
+      ::close(ready[1]);
+      return;
+    }
+    const pid_t top = ::fork();
+    if (top == 0) {
+      ::close(line[1]);
+      ::prctl(PR_SET_NAME, "bwrap");
+      if (::fork() != 0) ::_exit(0);
+      ::prctl(PR_SET_NAME, "WebKitWebProcess");
+      void* block =
+          ::mmap(nullptr, extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (block == MAP_FAILED) ::_exit(1);
+      std::memset(block, 1, extra);
+      const pid_t self = ::getpid();
+      (void)!::write(ready[1], &self, sizeof self);
+      char byte = 0;
+      while (::read(line[0], &byte, 1) != 0) {
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(line[0]);
+    keep = line[1];
+    if (top > 0) ::waitpid(top, nullptr, 0);
+    pid_t got = -1;
+    if (top > 0 && ::read(ready[0], &got, sizeof got) == sizeof got) {
+      pidfd = static_cast<int>(::syscall(SYS_pidfd_open, got, 0));
+      if (pidfd >= 0) pid = got;
+    }
+    ::close(ready[0]);
+  }
+  ~Orphan() {
+    if (keep >= 0) ::close(keep);
+    if (pidfd < 0) return;
+    ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+    ::close(pidfd);
+  }
+  Orphan(const Orphan&) = delete;
+  Orphan& operator=(const Orphan&) = delete;
+  bool alive() const {
+    pollfd p{pidfd, POLLIN, 0};
+    return pidfd >= 0 && ::poll(&p, 1, 0) == 0;
+  }
+};
+
+// A child of ours that starts as another program (bwrap) and becomes a web
+// process that holds `extra` bytes more when told: as the sandbox's last
+// process, which runs the web process's program once it has set up.
+struct Late {
+  pid_t pid = -1;
+  int go = -1, ready = -1;
+  explicit Late(std::size_t extra) {
+    int to[2], from[2];
+    if (::pipe(to) != 0) return;
+    if (::pipe(from) != 0) {
+      ::close(to[0]);
+      ::close(to[1]);
+      return;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(1);
+      ::prctl(PR_SET_NAME, "bwrap");
+      char byte = 0;
+      if (::write(from[1], &byte, 1) != 1 || ::read(to[0], &byte, 1) != 1) ::_exit(1);
+      ::prctl(PR_SET_NAME, "WebKitWebProcess");
+      void* block =
+          ::mmap(nullptr, extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (block == MAP_FAILED) ::_exit(1);
+      std::memset(block, 1, extra);
+      (void)!::write(from[1], &byte, 1);
+      for (;;) ::pause();
+    }
+    ::close(to[0]);
+    ::close(from[1]);
+    go = to[1];
+    ready = from[0];
+    char byte = 0;
+    if (child > 0 && ::read(ready, &byte, 1) == 1) pid = child;
+  }
+  // Whether it has become the web process.
+  bool become() {
+    char byte = 0;
+    return ::write(go, &byte, 1) == 1 && ::read(ready, &byte, 1) == 1;
+  }
+  ~Late() {
+    ::close(go);
+    ::close(ready);
+  }
+  Late(const Late&) = delete;
+  Late& operator=(const Late&) = delete;
+};
+
+// Of two web processes, the watch ends the one past the limit, through its
+// pidfd, and forgets it once it is gone: a child of ours, and one that the
+// sandbox (bwrap → bwrap → the web process) runs two levels further down. A
+// web process past the limit that is not below us is never ended, nor one
+// below the depth the watch looks to. A process that becomes a web process
+// after the watch first saw it is watched from then on.
+TEST(WebProcessMemoryWatch, EndsOnlyTheProcessPastTheLimit) {
+  for (const int depth : {1, 3}) {
+    SCOPED_TRACE("depth " + std::to_string(depth));
+    struct Cleanup {
+      pid_t small = -1, large = -1, deep = -1, late = -1;
+      ~Cleanup() {
+        set_web_process_memory_limit_for_testing(0);
+        for (pid_t pid : {small, large, deep, late}) {
+          if (pid <= 0) continue;
+          ::kill(pid, SIGKILL);
+          ::waitpid(pid, nullptr, 0);
+        }
+      }
+    } children;
+    const StandIn small = web_process_stand_in(0, depth);
+    children.small = small.top;
+    ASSERT_GT(small.top, 0);
+    // A child starts out holding what this process holds, shared with it.
+    auto small_held = process_held_memory_bytes(small.pid);
+    ASSERT_TRUE(small_held);
+    set_web_process_memory_limit_for_testing(static_cast<unsigned>(*small_held / kMiB) + 48);
+    const StandIn large = web_process_stand_in(96 * kMiB, depth);
+    children.large = large.top;
+    ASSERT_GT(large.top, 0);
+    const StandIn deep = web_process_stand_in(96 * kMiB, 8);
+    children.deep = deep.top;
+    ASSERT_GT(deep.top, 0);
+    Orphan orphan(96 * kMiB);
+    ASSERT_GT(orphan.pid, 0);
+    Late late(96 * kMiB);
+    children.late = late.pid;
+    ASSERT_GT(late.pid, 0);
+
+    EXPECT_EQ(descendant_web_processes(), (std::vector<int>{small.pid, large.pid}));
+    WebProcessMemoryWatch watch("/libc.so.6");
+    ASSERT_EQ(watch.check(), std::vector<int>{large.pid});
+    int status = 0;
+    ASSERT_EQ(::waitpid(large.top, &status, 0), large.top);
+    children.large = -1;
+    EXPECT_TRUE(ended_by(status, SIGKILL)) << status;
+    EXPECT_EQ(::kill(small.pid, 0), 0);
+    EXPECT_EQ(::kill(deep.pid, 0), 0);
+    EXPECT_TRUE(orphan.alive());
+    EXPECT_TRUE(watch.check().empty());
+
+    ASSERT_TRUE(late.become());
+    ASSERT_EQ(watch.check(), std::vector<int>{late.pid});
+    ASSERT_EQ(::waitpid(late.pid, &status, 0), late.pid);
+    children.late = -1;
+    EXPECT_TRUE(ended_by(status, SIGKILL)) << status;
+    EXPECT_TRUE(watch.check().empty());
+  }
 }
 
 }  // namespace

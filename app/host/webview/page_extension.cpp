@@ -29,7 +29,6 @@ Served* served(WebKitWebContext* context) {
 
 void on_initialize(WebKitWebContext* context, gpointer data) {
   const auto* serve = static_cast<const Served*>(data);
-  webkit_web_context_set_web_extensions_directory(context, serve->folder.c_str());
   GVariantBuilder pages;
   g_variant_builder_init(&pages, G_VARIANT_TYPE("a{ts}"));
   for (const auto& [id, script] : serve->pages) {
@@ -58,6 +57,12 @@ void serve_pages(WebKitWebContext* context, const std::filesystem::path& folder,
     logging::log(logging::Level::Error, kTarget, "web process extension missing",
                  {{"path", (folder / protocol::kFileName).string()}});
   }
+  // Before the context's first web process: the folder is also mounted into
+  // the engine's sandbox (WEBKIT_FORCE_SANDBOX=1, or a sandboxed package) for
+  // the processes launched from now on. Set as a process is launched (in
+  // initialize-web-extensions), it would be mounted only for the next one:
+  // the first process of each context would run without the extension.
+  webkit_web_context_set_web_extensions_directory(context, folder.c_str());
   auto* serve = new Served{folder, std::move(scripts), {}};
   g_object_set_data_full(G_OBJECT(context), kServed, serve,
                          [](gpointer p) { delete static_cast<Served*>(p); });

@@ -55,11 +55,25 @@ add_test(NAME webview.gui
 add_test(NAME webview.gui_reload
   COMMAND "${VARDEKO_SESSION}" --timeout 460 $<TARGET_FILE:vardeko_webview_gui_tests>
           --gtest_filter=*.AReload*)
+set(_webview_gui_env
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/lsan.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${_webview_dir}/gui_tests/ubsan.supp")
 set_tests_properties(webview.gui webview.gui_reload PROPERTIES
   LABELS "gui;session"
   SKIP_RETURN_CODE 77
   TIMEOUT 480
-  ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${_webview_dir}/gui_tests/ubsan.supp;VARDEKO_SCREENSHOT=${CMAKE_CURRENT_BINARY_DIR}/webview-two-accounts.png")
+  ENVIRONMENT "${_webview_gui_env};VARDEKO_SCREENSHOT=${CMAKE_CURRENT_BINARY_DIR}/webview-two-accounts.png")
+# A runaway page again, under WebKit's sandbox (bubblewrap, xdg-dbus-proxy):
+# its web process runs below two bwrap processes, not as the host's child,
+# and the host's memory watch ends it all the same.
+add_test(NAME webview.gui_sandboxed_allocator
+  COMMAND "${VARDEKO_SESSION}" --timeout 110 $<TARGET_FILE:vardeko_webview_gui_tests>
+          --gtest_filter=ServicePages.AFastAllocatorIsEndedNearTheLimit)
+set_tests_properties(webview.gui_sandboxed_allocator PROPERTIES
+  LABELS "gui;session"
+  SKIP_RETURN_CODE 77
+  TIMEOUT 120
+  ENVIRONMENT "${_webview_gui_env};WEBKIT_FORCE_SANDBOX=1")
 
 # Memory and start-up time of the web views, run by hand (see the file).
 add_executable(vardeko_webview_measure EXCLUDE_FROM_ALL "${_webview_dir}/gui_tests/measure.cpp")

@@ -1611,10 +1611,10 @@ TEST_F(ServicePages, ARunawayPageEndsAsACrashedAccountAndTheOthersGoOn) {
   for (const char* id : {"r1", "r2", "r3"}) host->hosts->destroy(AccountId(id));
 }
 
-// CPU time that this process's web processes have used, in seconds.
+// CPU time that the web processes below this process have used, in seconds.
 double web_process_cpu_seconds() {
   double ticks = 0;
-  for (int pid : vardeko_platform::child_web_processes()) {
+  for (int pid : vardeko_platform::descendant_web_processes()) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), {});
     const auto end_of_name = stat.rfind(')');
