@@ -68,15 +68,6 @@ std::vector<PrintRun*>& runs() {
   return *all;
 }
 
-// The engine goes on with a cancelled print as with the user's Cancel; only
-// its "Print" needs the view.
-void answer_cancel(PrintRun* run) {
-  run->cancelled = true;
-  if (run->dialog != nullptr && !run->closed) {
-    gtk_dialog_response(GTK_DIALOG(run->dialog), GTK_RESPONSE_CANCEL);
-  }
-}
-
 // The next request may open a dialog as soon as this one's has gone: a page
 // that printed on its own asks again at once.
 void close_print_run(PrintRun* run) {
@@ -107,26 +98,39 @@ GtkWidget* find_print_dialog(GtkWindow* parent) {
   return found;
 }
 
-gboolean watch_print_run(gpointer data) {
-  auto* run = static_cast<PrintRun*>(data);
-  // Back in the loop that delivered the request: the engine's dialog has
-  // closed, and the engine is done with the view.
-  if (g_main_depth() <= run->depth) return G_SOURCE_REMOVE;
-  if (run->dialog != nullptr) return G_SOURCE_CONTINUE;
+// Takes the run's dialog once the engine shows it, and lends it the
+// shortcuts that must still work while it is open. False while there is none.
+bool adopt_dialog(PrintRun* run) {
+  if (run->dialog != nullptr) return true;
   GtkWidget* dialog = find_print_dialog(run->parent);
-  if (dialog == nullptr) return G_SOURCE_CONTINUE;
+  if (dialog == nullptr) return false;
   run->dialog = GTK_WIDGET(g_object_ref(dialog));
   g_signal_connect(dialog, "destroy", G_CALLBACK(on_print_dialog_destroyed), run);
-  if (run->cancelled) {
-    answer_cancel(run);
-    return G_SOURCE_CONTINUE;
-  }
-  // The shortcuts that must still work while it is open.
   if (run->shortcuts) {
     GtkAccelGroup* keys = run->shortcuts();
     gtk_window_add_accel_group(GTK_WINDOW(dialog), keys);
     g_object_unref(keys);
   }
+  return true;
+}
+
+// The engine goes on with a cancelled print as with the user's Cancel; only
+// its "Print" needs the view. The dialog is looked for at once: the window
+// it is over may go with the view, and it would not be found after.
+void answer_cancel(PrintRun* run) {
+  run->cancelled = true;
+  if (adopt_dialog(run) && !run->closed) {
+    gtk_dialog_response(GTK_DIALOG(run->dialog), GTK_RESPONSE_CANCEL);
+  }
+}
+
+gboolean watch_print_run(gpointer data) {
+  auto* run = static_cast<PrintRun*>(data);
+  // Back in the loop that delivered the request: the engine's dialog has
+  // closed, and the engine is done with the view.
+  if (g_main_depth() <= run->depth) return G_SOURCE_REMOVE;
+  if (run->dialog != nullptr || !adopt_dialog(run)) return G_SOURCE_CONTINUE;
+  if (run->cancelled) answer_cancel(run);
   return G_SOURCE_CONTINUE;
 }
 

@@ -1988,7 +1988,8 @@ TEST_F(ServicePages, APrintDialogWhoseViewGoesIsCancelledFirst) {
     host->create(host->spec(id, service.url(c.path), profile++));
     ASSERT_TRUE(run_until([&] { return !host->titles(id).empty(); }));
     Scene scene{host->hosts.get(), AccountId(id)};
-    const guint source = g_timeout_add(100, [](gpointer data) -> gboolean {
+    // Soon after the dialog shows: sooner than the host itself looks for it.
+    const guint source = g_timeout_add(10, [](gpointer data) -> gboolean {
       auto* s = static_cast<Scene*>(data);
       GtkDialog* dialog = find();
       if (!s->removed) {
