@@ -152,6 +152,15 @@ TEST(HeldMemory, AMappedFileDoesNotCountWhileAnonymousAndSharedMemoryDo) {
 // process's child at depth 1, else `depth` - 1 levels below it under
 // processes named as the sandbox's (bwrap), each of which ends when its child
 // does, with the child's status.
+// Both pipes or, closing what it opened, neither.
+bool two_pipes(int (&first)[2], int (&second)[2]) {
+  if (::pipe(first) != 0) return false;
+  if (::pipe(second) == 0) return true;
+  ::close(first[0]);
+  ::close(first[1]);
+  return false;
+}
+
 struct StandIn {
   pid_t top = -1;  // our child
   pid_t pid = -1;  // the web process
@@ -220,12 +229,7 @@ struct Orphan {
   int keep = -1;  // its life line
   explicit Orphan(std::size_t extra) {
     int ready[2], line[2];
-    if (::pipe(ready) != 0) return;
-    if (::pipe(line) != 0) {
-      ::close(ready[0]);
-      ::close(ready[1]);
-      return;
-    }
+    if (!two_pipes(ready, line)) return;
     const pid_t top = ::fork();
     if (top == 0) {
       ::close(line[1]);
@@ -276,12 +280,7 @@ struct Late {
   int go = -1, ready = -1;
   explicit Late(std::size_t extra) {
     int to[2], from[2];
-    if (::pipe(to) != 0) return;
-    if (::pipe(from) != 0) {
-      ::close(to[0]);
-      ::close(to[1]);
-      return;
-    }
+    if (!two_pipes(to, from)) return;
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {

@@ -102,6 +102,16 @@ bool has_committed(View* view) {
   return webkit_back_forward_list_get_current_item(history) != nullptr;
 }
 
+// Reloads the page. Before the first commit there is no page to reload: the
+// account's address is loaded anew, a new request in place of one that hangs.
+void load_again(View* view) {
+  if (has_committed(view)) {
+    webkit_web_view_reload(view->web_view);
+  } else {
+    webkit_web_view_load_uri(view->web_view, view->request.url.c_str());
+  }
+}
+
 // Whether a page waits on the user: one of the engine's dialogs is open in its
 // view (alert, confirm, prompt, the leave prompt, a login), or its print
 // dialog. The engine puts its dialogs into the view itself.
@@ -151,11 +161,7 @@ void restart_page(View* view) {
   logging::log(logging::Level::Warn, kTarget, "web process not responding, restarted",
                {{"webview", view->label}});
   webkit_web_view_terminate_web_process(view->web_view);
-  if (has_committed(view)) {
-    webkit_web_view_reload(view->web_view);
-  } else {
-    webkit_web_view_load_uri(view->web_view, view->request.url.c_str());
-  }
+  load_again(view);
 }
 
 gboolean on_reload_tick(gpointer data) {
@@ -180,13 +186,7 @@ gboolean on_reload_tick(gpointer data) {
 // user's answer to one of the page's dialogs: the guard ends the process only
 // when it still does not answer at the end of its watch.
 void reload_page(View* view) {
-  // Before the first commit there is no page to reload: the account's
-  // address is loaded anew, a new request in place of one that hangs.
-  if (has_committed(view)) {
-    webkit_web_view_reload(view->web_view);
-  } else {
-    webkit_web_view_load_uri(view->web_view, view->request.url.c_str());
-  }
+  load_again(view);
   view->reload_guard.reload_asked(ReloadGuard::Clock::now());
   if (view->reload_tick == 0) {
     view->reload_tick = g_timeout_add(kReloadTickMs, on_reload_tick, view);

@@ -468,6 +468,15 @@ struct Harness {
     }
     return out;
   }
+  // How many loads of the account's page finished.
+  std::size_t loads_finished(const std::string& account) const {
+    return std::count_if(commands.begin(), commands.end(), [&](const Command& c) {
+      const auto* session = std::get_if<vardeko_core::sessions::Cmd>(&c);
+      const auto* done =
+          session ? std::get_if<vardeko_core::sessions::cmd::LoadFinished>(session) : nullptr;
+      return done != nullptr && done->id.str() == account;
+    });
+  }
   bool saw_title(const std::string& account, const std::string& title) const {
     auto all = titles(account);
     return std::find(all.begin(), all.end(), title) != all.end();
@@ -1926,14 +1935,7 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
   const std::string first = tokens("g0", "leave ").front();
   host->click("g0");
   ASSERT_TRUE(host->wait_title("g0", first + " clicked"));
-  auto finished = [&] {
-    return std::count_if(host->commands.begin(), host->commands.end(), [&](const Command& c) {
-      const auto* session = std::get_if<vardeko_core::sessions::Cmd>(&c);
-      const auto* done =
-          session ? std::get_if<vardeko_core::sessions::cmd::LoadFinished>(session) : nullptr;
-      return done != nullptr && done->id == account;
-    });
-  };
+  auto finished = [&] { return host->loads_finished("g0"); };
   const auto loaded = finished();
   PageDialogs dialogs(host->shell->view(label));
   host->hosts->reload(account);
@@ -2042,14 +2044,7 @@ TEST_F(ServicePages, AReloadBeforeTheFirstPageLoadsTheAccountsAddress) {
     return std::count_if(service.requests.begin(), service.requests.end(),
                          [](const Request& r) { return r.path == "/slow"; });
   };
-  auto finished = [&](const std::string& id) {
-    return std::count_if(host->commands.begin(), host->commands.end(), [&](const Command& c) {
-      const auto* session = std::get_if<vardeko_core::sessions::Cmd>(&c);
-      const auto* done =
-          session ? std::get_if<vardeko_core::sessions::cmd::LoadFinished>(session) : nullptr;
-      return done != nullptr && done->id.str() == id;
-    });
-  };
+  auto finished = [&](const std::string& id) { return host->loads_finished(id); };
 
   host->create(host->spec("w1", service.url("/slow"), 42));
   ASSERT_TRUE(run_until([&] { return asked() == 1; }));
