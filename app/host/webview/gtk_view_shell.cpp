@@ -4,6 +4,7 @@
 #include "app/host/webview/downloads.h"
 #include "app/host/webview/extension/protocol.h"
 #include "app/host/webview/media_policy.h"
+#include "app/host/webview/page_dialogs.h"
 #include "app/host/webview/page_scripts.h"
 #include "app/host/webview/print_runs.h"
 #include "app/host/webview/reload_guard.h"
@@ -112,28 +113,6 @@ void load_again(View* view) {
   }
 }
 
-// Whether a page waits on the user: one of the engine's dialogs is open in its
-// view (alert, confirm, prompt, the leave prompt, a login), or its print
-// dialog. The engine puts its dialogs into the view itself.
-bool waits_on_user(WebKitWebView* web_view) {
-  if (printing(web_view)) return true;
-  const GType engine_dialog = g_type_from_name("WebKitWebViewDialog");
-  if (engine_dialog == 0) return false;  // none was ever made
-  struct Search {
-    GType type;
-    bool found = false;
-  } search{engine_dialog};
-  // The dialogs are internal children of the view.
-  gtk_container_forall(
-      GTK_CONTAINER(web_view),
-      [](GtkWidget* child, gpointer data) {
-        auto* s = static_cast<Search*>(data);
-        if (G_TYPE_CHECK_INSTANCE_TYPE(child, s->type)) s->found = true;
-      },
-      &search);
-  return search.found;
-}
-
 // The account's page or one of its popups, which run in the page's process,
 // waits on the user.
 bool waiting_on_user(View* view) {
@@ -218,8 +197,14 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError*, g
 }
 
 void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* view = static_cast<View*>(data);
+  // A reload the process had not taken ended with it: the engine reads a
+  // process that is gone as answering, and the guard would take the empty
+  // view for a page that stayed loaded.
+  view->reload_guard.reset();
+  // The host's own restart loads the page anew; any other end is a crash,
+  // which the account shows until it is reloaded.
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  const auto* view = static_cast<const View*>(data);
   namespace sessions = vardeko_core::sessions;
   post(view, sessions::Cmd{sessions::cmd::Terminated{view->request.account}});
 }
@@ -373,6 +358,7 @@ GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gp
   // Reloading from a popup reloads the popup.
   add_shortcuts(window, *hooks, [popup] { webkit_web_view_reload(popup); });
   watch_print(popup, view->label, hooks->dialog_shortcuts);
+  close_dialogs_with_process(popup);
   g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), window);
   g_signal_connect(popup, "close", G_CALLBACK(on_popup_close), window);
   return GTK_WIDGET(popup);
@@ -621,6 +607,7 @@ Outcome GtkViewShell::build(const ViewRequest& request) {
   g_signal_connect(web_view, "script-dialog", G_CALLBACK(on_script_dialog), view.get());
   g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), view.get());
   g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_terminated), view.get());
+  close_dialogs_with_process(web_view);
   g_signal_connect(web_view, "create", G_CALLBACK(on_create), view.get());
   g_signal_connect(web_view, "context-menu", G_CALLBACK(on_context_menu), view.get());
   for (const char* press : kPressSignals) {

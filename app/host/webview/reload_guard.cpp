@@ -10,6 +10,7 @@ void ReloadGuard::reload_asked(Clock::time_point now) {
     // The engine holds this reload until the prompt is answered; the process
     // takes it then, or is judged.
     prompted_ = false;
+    answered_.reset();
     deadline_ = now + kWatch;
   }
 }
@@ -21,10 +22,14 @@ ReloadGuard::Verdict ReloadGuard::check(Clock::time_point now, bool answering,
     // The process waits for the user's answer, however long it takes; it is
     // given the whole watch from that answer on.
     deadline_ = now + kWatch;
+    answered_.reset();
     return Verdict::Watching;
   }
   if (prompted_) {
-    // The leave prompt is answered and no load started: the user stayed.
+    // The leave prompt is answered. A load that follows "Leave" may not have
+    // started yet; once it is late, the user stayed.
+    if (!answered_) answered_ = now;
+    if (now - *answered_ < kLeaveTakes) return Verdict::Watching;
     reset();
     return Verdict::Kept;
   }

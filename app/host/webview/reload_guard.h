@@ -12,10 +12,12 @@
 // waits on the user does not count: the watch starts again once the dialog is
 // answered, and the page is never ended while one is open. The leave prompt is
 // the page's answer to the reload: once the user has answered it, a load
-// starts ("leave") or the page stays as it was ("stay").
+// starts ("leave") or the page stays as it was ("stay"). A process that ends
+// takes the reload with it: nothing loads, and nothing is left to judge.
 //
 // One guard per web view; it decides, the view's wiring acts. Main thread.
 #include <chrono>
+#include <optional>
 
 namespace vardeko_lib::webview {
 
@@ -23,11 +25,15 @@ class ReloadGuard {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::seconds kWatch{10};
+  // No signal tells "Leave" from "Stay": after "Leave" the load starts within
+  // milliseconds of the prompt going, so the page is taken to have stayed
+  // only when none has started this long after.
+  static constexpr std::chrono::seconds kLeaveTakes{1};
 
   enum class Verdict {
     Idle,      // no reload is watched
     Watching,  // the verdict is not due yet
-    Kept,      // the reload is over without a load: the page stays as it was
+    Kept,      // the reload is over without a load: the page stays as it was, loaded
     Restart,   // the process did not answer the reload: end it, load the page anew
   };
 
@@ -36,13 +42,22 @@ class ReloadGuard {
   // asked behind an open leave prompt is watched once the prompt is answered.
   void reload_asked(Clock::time_point now);
   // A load started: the process took the reload (or went elsewhere).
-  void load_started() { watching_ = prompted_ = false; }
+  void load_started() { reset(); }
   // The page asked the user whether to leave it.
   void leave_prompt_shown() {
-    if (watching_) prompted_ = true;
+    if (watching_) {
+      prompted_ = true;
+      answered_.reset();
+    }
   }
-  // The process was ended, or the view goes: nothing is watched any more.
-  void reset() { watching_ = prompted_ = false; }
+  // The page's process ended, whoever ended it, or the view goes: a reload it
+  // had not taken went with it (the engine carries none to a new process),
+  // and no verdict is given on it; the page is not loaded, and a "kept" would
+  // show it as ready.
+  void reset() {
+    watching_ = prompted_ = false;
+    answered_.reset();
+  }
 
   // Judges the watched reload at `now`. `answering`: the engine does not take
   // the process for unresponsive. `waiting_on_user`: a dialog of the page is
@@ -54,6 +69,7 @@ class ReloadGuard {
  private:
   bool watching_ = false;
   bool prompted_ = false;  // the leave prompt answered this reload
+  std::optional<Clock::time_point> answered_;  // when the prompt was first seen gone
   Clock::time_point deadline_{};
 };
 

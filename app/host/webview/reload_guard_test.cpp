@@ -14,7 +14,7 @@ using V = ReloadGuard::Verdict;
 // carries what the engine says of the process and whether a dialog of the
 // page is open, and the verdict it must give.
 struct Step {
-  enum Kind { Ask, LoadStarted, LeavePrompt, Check } kind;
+  enum Kind { Ask, LoadStarted, LeavePrompt, ProcessEnded, Check } kind;
   double at = 0;
   bool answering = true;
   bool waiting = false;
@@ -23,6 +23,7 @@ struct Step {
 Step ask(double at) { return {Step::Ask, at}; }
 Step load(double at) { return {Step::LoadStarted, at}; }
 Step prompt(double at) { return {Step::LeavePrompt, at}; }
+Step ended(double at) { return {Step::ProcessEnded, at}; }
 Step check(double at, bool answering, bool waiting, V verdict) {
   return {Step::Check, at, answering, waiting, verdict};
 }
@@ -62,21 +63,38 @@ TEST(ReloadGuard, EndsOnlyAProcessStillNotAnsweringAtTheEndOfTheWatch) {
       {"the leave prompt, and the user leaves",
        {ask(0), prompt(0.1), check(15, yes, yes, V::Watching), load(15.1),
         check(16, yes, no, V::Idle)}},
+      {"the leave prompt, and the load after \"leave\" starts just after the prompt goes",
+       {ask(0), prompt(0.1), check(15, yes, yes, V::Watching), check(15.5, yes, no, V::Watching),
+        load(15.512), check(16, yes, no, V::Idle), check(17, yes, no, V::Idle)}},
       {"the leave prompt, and the user stays",
-       {ask(0), prompt(0.1), check(15, yes, yes, V::Watching), check(15.5, yes, no, V::Kept),
-        check(16, yes, no, V::Idle)}},
+       {ask(0), prompt(0.1), check(15, yes, yes, V::Watching), check(15.5, yes, no, V::Watching),
+        check(16.4, yes, no, V::Watching), check(16.5, yes, no, V::Kept),
+        check(17, yes, no, V::Idle)}},
       {"stay, then the page stuck: the next reload recovers it",
-       {ask(0), prompt(0.1), check(2, yes, no, V::Kept), ask(30), check(33, no, no, V::Watching),
-        check(40, no, no, V::Restart)}},
+       {ask(0), prompt(0.1), check(2, yes, no, V::Watching), check(3, yes, no, V::Kept), ask(30),
+        check(33, no, no, V::Watching), check(40, no, no, V::Restart)}},
       {"a reload asked behind the open prompt, then stay, then the page stuck",
        {ask(0), prompt(0.1), check(5, yes, yes, V::Watching), ask(6),
         check(8, no, yes, V::Watching), check(8.5, no, no, V::Watching),
         check(17.9, no, no, V::Watching), check(18, no, no, V::Restart)}},
       {"a reload asked behind the open prompt, then stay, and the page asks again",
        {ask(0), prompt(0.1), ask(6), check(8, yes, yes, V::Watching), prompt(9),
-        check(9.5, yes, yes, V::Watching), check(12, yes, no, V::Kept)}},
+        check(9.5, yes, yes, V::Watching), check(12, yes, no, V::Watching),
+        check(13, yes, no, V::Kept)}},
       {"a leave prompt of the page's own navigation is no reload's",
        {prompt(0), check(1, no, yes, V::Idle), check(20, no, no, V::Idle)}},
+      // The engine reads a process that has ended as answering, at once.
+      {"the process ends 1 s after the reload: no verdict, loaded or not",
+       {ask(0), ended(1), check(1.5, yes, no, V::Idle), check(10, yes, no, V::Idle)}},
+      {"the process ends 5 s after the reload, while it did not answer",
+       {ask(0), check(3, no, no, V::Watching), ended(5), check(5.5, yes, no, V::Idle),
+        check(10, yes, no, V::Idle)}},
+      {"the process ends with the leave prompt open",
+       {ask(0), prompt(0.1), check(2, yes, yes, V::Watching), ended(3),
+        check(3.5, yes, no, V::Idle), check(5, yes, no, V::Idle)}},
+      {"a reload after the process ended is watched from its own ask",
+       {ask(0), ended(2), ask(20), check(29.9, no, no, V::Watching),
+        check(30, no, no, V::Restart)}},
   };
   for (const auto& c : cases) {
     ReloadGuard guard;
@@ -94,6 +112,9 @@ TEST(ReloadGuard, EndsOnlyAProcessStillNotAnsweringAtTheEndOfTheWatch) {
           break;
         case Step::LeavePrompt:
           guard.leave_prompt_shown();
+          break;
+        case Step::ProcessEnded:
+          guard.reset();
           break;
         case Step::Check:
           EXPECT_EQ(guard.check(at, s.answering, s.waiting), s.verdict)

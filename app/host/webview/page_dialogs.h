@@ -1,0 +1,23 @@
+#pragma once
+// The dialogs in which a page waits on the user, on GTK: its script dialogs
+// (alert, confirm, prompt, the leave prompt), which the engine puts into the
+// page's view, and its print dialog. While one is open the page's process sits
+// in the call that opened it, and looks hung to the engine. The engine's login
+// dialog is no such wait: the page whose request asked for a login goes on
+// running beside it. Main thread.
+#include <webkit2/webkit2.h>
+
+namespace vardeko_lib::webview {
+
+// Whether the page of this view waits on the user in one of its dialogs.
+bool waits_on_user(WebKitWebView* web_view);
+
+// Closes the dialogs of the view's page when its web process ends, whoever
+// ended it. The engine leaves a script dialog of a process that is gone in the
+// view, also once the page has loaded in a new process: nobody would answer it
+// for a page that no longer exists, and it would pass for a wait of the new
+// page's. Its print dialog is answered with Cancel: there is nothing left to
+// print.
+void close_dialogs_with_process(WebKitWebView* web_view);
+
+}  // namespace vardeko_lib::webview
