@@ -51,14 +51,17 @@ add_test(NAME webview.gui
           "\"$0\" --gtest_filter=-*Restart*:*.AReload* && VARDEKO_GUI_SECOND_RUN=1 \"$0\" --gtest_filter=*Restart*"
           $<TARGET_FILE:vardeko_webview_gui_tests>)
 # The reload guard's pages wait on their dialogs for real: a session of their
-# own, beside the rest.
+# own, beside the rest; the pages whose processes end, in one more.
 add_test(NAME webview.gui_reload
   COMMAND "${VARDEKO_SESSION}" --timeout 460 $<TARGET_FILE:vardeko_webview_gui_tests>
-          --gtest_filter=*.AReload*)
+          --gtest_filter=*.AReload*:-*.AReloadMeetsAnEndedProcess)
+add_test(NAME webview.gui_reload_ended
+  COMMAND "${VARDEKO_SESSION}" --timeout 460 $<TARGET_FILE:vardeko_webview_gui_tests>
+          --gtest_filter=*.AReloadMeetsAnEndedProcess)
 set(_webview_gui_env
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${_webview_dir}/gui_tests/ubsan.supp")
-set_tests_properties(webview.gui webview.gui_reload PROPERTIES
+set_tests_properties(webview.gui webview.gui_reload webview.gui_reload_ended PROPERTIES
   LABELS "gui;session"
   SKIP_RETURN_CODE 77
   TIMEOUT 480

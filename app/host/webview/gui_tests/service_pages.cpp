@@ -303,6 +303,12 @@ class Service {
              "var token = Math.random().toString(36).slice(2);"
              "document.title = 'work ' + token;"
              "document.onclick = function () { window.open('/asks'); };</script></body>";
+    } else if (p == "/login") {
+      // Asks for a login, as a chat's API does when its session has expired.
+      soup_message_headers_append(out, "WWW-Authenticate", "Basic realm=\"chat\"");
+      soup_server_message_set_status(msg, 401, nullptr);
+      soup_server_message_set_response(msg, "text/plain", SOUP_MEMORY_STATIC, "", 0);
+      return;
     } else if (p == "/asks") {
       // A popup that asks the user something as it opens.
       body = "<!doctype html><title>asks</title><script>"
@@ -468,14 +474,18 @@ struct Harness {
     }
     return out;
   }
-  // How many loads of the account's page finished.
-  std::size_t loads_finished(const std::string& account) const {
+  // How many commands of that kind the account's views posted.
+  template <typename SessionCommand>
+  std::size_t posted(const std::string& account) const {
     return std::count_if(commands.begin(), commands.end(), [&](const Command& c) {
       const auto* session = std::get_if<vardeko_core::sessions::Cmd>(&c);
-      const auto* done =
-          session ? std::get_if<vardeko_core::sessions::cmd::LoadFinished>(session) : nullptr;
-      return done != nullptr && done->id.str() == account;
+      const auto* one = session ? std::get_if<SessionCommand>(session) : nullptr;
+      return one != nullptr && one->id.str() == account;
     });
+  }
+  // How many loads of the account's page finished.
+  std::size_t loads_finished(const std::string& account) const {
+    return posted<vardeko_core::sessions::cmd::LoadFinished>(account);
   }
   bool saw_title(const std::string& account, const std::string& title) const {
     auto all = titles(account);
@@ -1620,22 +1630,27 @@ TEST_F(ServicePages, ARunawayPageEndsAsACrashedAccountAndTheOthersGoOn) {
   for (const char* id : {"r1", "r2", "r3"}) host->hosts->destroy(AccountId(id));
 }
 
-// CPU time that the web processes below this process have used, in seconds.
-double web_process_cpu_seconds() {
+// CPU time that a process has used, in seconds; 0 once it is gone.
+double process_cpu_seconds(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const auto end_of_name = stat.rfind(')');
+  if (end_of_name == std::string::npos) return 0;
+  // After the name: state (field 3) … utime (14), stime (15).
+  std::istringstream fields(stat.substr(end_of_name + 2));
+  std::string field;
   double ticks = 0;
-  for (int pid : vardeko_platform::descendant_web_processes()) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
-    const auto end_of_name = stat.rfind(')');
-    if (end_of_name == std::string::npos) continue;
-    // After the name: state (field 3) … utime (14), stime (15).
-    std::istringstream fields(stat.substr(end_of_name + 2));
-    std::string field;
-    for (int n = 3; n <= 15 && fields >> field; ++n) {
-      if (n >= 14) ticks += std::stod(field);
-    }
+  for (int n = 3; n <= 15 && fields >> field; ++n) {
+    if (n >= 14) ticks += std::stod(field);
   }
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// CPU time that the web processes below this process have used, in seconds.
+double web_process_cpu_seconds() {
+  double seconds = 0;
+  for (int pid : vardeko_platform::descendant_web_processes()) seconds += process_cpu_seconds(pid);
+  return seconds;
 }
 
 // A page stuck in a script loop never takes a reload. The core's reload (the
@@ -1686,6 +1701,21 @@ TEST_F(ServicePages, AReloadRecoversAPageStuckInALoop) {
   host->hosts->destroy(AccountId("b1"));
 }
 
+// Whether the engine's login dialog is open in the view.
+bool login_dialog_open(WebKitWebView* view) {
+  const GType type = g_type_from_name("WebKitAuthenticationDialog");
+  if (type == 0) return false;
+  std::pair<GType, bool> search{type, false};
+  gtk_container_forall(
+      GTK_CONTAINER(view),
+      [](GtkWidget* child, gpointer data) {
+        auto* s = static_cast<std::pair<GType, bool>*>(data);
+        if (G_TYPE_CHECK_INSTANCE_TYPE(child, s->first)) s->second = true;
+      },
+      &search);
+  return search.second;
+}
+
 // Stands in for the user in front of the dialogs that the engine shows in a
 // view (the "leave this page?" prompt, alert, confirm, prompt): sees them where
 // the user does, in the view, and answers with their own buttons. It holds the
@@ -1697,7 +1727,8 @@ class PageDialogs {
         handler_(g_signal_connect(view, "script-dialog", G_CALLBACK(&PageDialogs::on_dialog),
                                   this)) {}
   ~PageDialogs() {
-    g_signal_handler_disconnect(view_, handler_);
+    // A view that was destroyed has let go of its handlers already.
+    if (g_signal_handler_is_connected(view_, handler_)) g_signal_handler_disconnect(view_, handler_);
     g_object_unref(view_);
   }
   PageDialogs(const PageDialogs&) = delete;
@@ -1824,11 +1855,12 @@ TEST_F(ServicePages, AReloadWaitsForTheUserToAnswerTheLeavePrompt) {
 // A reload of a page that is busy for a few seconds or waits on the user ends
 // nothing: the page finishes what it does, or the user answers, and then the
 // reload goes on. Only a page that still does not answer at the end of the
-// guard's watch is ended, by the first reload, and loaded anew. A page the
-// user kept with "Stay" is ready again at once, and a hang after it is
-// recovered by one reload.
+// guard's watch is ended, by the first reload, and loaded anew; so is a page
+// that hangs beside a login dialog, which is no wait of the page's own. A
+// page the user kept with "Stay" is ready again within a second or two, and a
+// hang after it is recovered by one reload.
 TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
-  enum class Waits { Nothing, LeavePrompt, Dialog, Print, PopupDialog };
+  enum class Waits { Nothing, LeavePrompt, Dialog, Print, PopupDialog, Login };
   struct Row {
     std::string name;
     std::string work;  // what the page is doing when the reload comes
@@ -1845,6 +1877,10 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
       {"busy for 5 s", "for (var end = Date.now() + 5000; Date.now() < end;) {}", Waits::Nothing,
        false},
       {"stuck in a loop", "for (;;) {}", Waits::Nothing, true},
+      // Its request asked for a login; the engine's dialog for it is open.
+      {"stuck in a loop behind a login dialog",
+       "fetch('/login').catch(function () {}); setTimeout(function () { for (;;) {} }, 200);",
+       Waits::Login, true},
   };
   // Long past the engine's first guess, 3 s after the reload.
   constexpr auto kUserReads = std::chrono::seconds(12);
@@ -1903,6 +1939,9 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
       host->evaluate(id, "setTimeout(function () {" + row.work +
                              " document.title = 'done ' + token; }, 0);");
     }
+    if (row.waits == Waits::Login) {
+      ASSERT_TRUE(run_until([&] { return login_dialog_open(host->shell->view(label)); }));
+    }
     reload_in(account, 1000);
     if (row.waits == Waits::LeavePrompt || row.waits == Waits::Dialog) {
       ASSERT_TRUE(run_until([&] { return dialogs.open(); }));
@@ -1917,7 +1956,7 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
     }
     EXPECT_TRUE(run_until([&] { return tokens(id, prefix).size() == 2; }, std::chrono::seconds(40)));
     EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), row.ended ? 1u : 0u);
-    if (!asks && !popup_dialogs) {
+    if (!asks && !popup_dialogs && row.waits != Waits::Login) {
       EXPECT_EQ(host->saw_title(id, "done " + token), !row.ended);
     }
     if (row.waits == Waits::Print) {
@@ -1927,7 +1966,8 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
   }
 
   // "Stay": the page stays as it was, and the account leaves its loading
-  // mark; then the page hangs, and one reload brings it back.
+  // mark once no load has followed the answer; then the page hangs, and one
+  // reload brings it back.
   const AccountId account("g0");
   host->create(host->spec("g0", service.url("/leave"), 49));
   const std::string label = *host->hosts->webview(account);
@@ -1950,6 +1990,119 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
   EXPECT_TRUE(run_until([&] { return tokens("g0", "leave ").size() == 2; }, std::chrono::seconds(30)));
   EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), 1u);
   host->hosts->destroy(account);
+}
+
+// The web process that serves a page made since `before`: the one that has
+// used the most time (a view's first process; the engine may start others).
+int page_process(const std::set<int>& before) {
+  int found = 0;
+  double most = -1;
+  for (int pid : vardeko_platform::descendant_web_processes()) {
+    if (before.contains(pid)) continue;
+    const double used = process_cpu_seconds(pid);
+    if (used > most) {
+      most = used;
+      found = pid;
+    }
+  }
+  return found;
+}
+
+// A page's process that ends (a crash, or the memory watch at its limit) takes
+// with it what waited on it. A reload it had not taken leaves the account
+// crashed, with nothing loaded: no verdict of the reload's shows it as ready.
+// A dialog it had open is closed with it, and holds no later reload: the
+// crashed account's reload brings the page back, and a hang of the new page
+// is ended by one reload.
+TEST_F(ServicePages, AReloadMeetsAnEndedProcess) {
+  enum class Waits { Nothing, Dialog, Print };
+  struct Row {
+    std::string name;
+    std::string work;                    // what the page is doing when its process ends
+    Waits waits;
+    std::optional<double> after_reload;  // seconds from a reload to the end, if one is asked
+  };
+  const std::vector<Row> rows = {
+      {"ended 1 s after a reload of a busy page", "for (;;) {}", Waits::Nothing, 1.0},
+      {"ended 5 s after a reload of a busy page", "for (;;) {}", Waits::Nothing, 5.0},
+      {"ended with an alert open", "alert('x');", Waits::Dialog, std::nullopt},
+      {"ended with its print dialog open", "print();", Waits::Print, std::nullopt},
+  };
+  fakes::LogCapture log;
+  auto tokens = [&](const std::string& id) {
+    std::vector<std::string> out;
+    for (const auto& title : host->titles(id)) {
+      if (title.starts_with("work ")) out.push_back(title);
+    }
+    return out;
+  };
+  // From timers: a print dialog runs its own loop, and only timers run while
+  // it is open.
+  struct Later {
+    std::function<void()> act;
+  };
+  auto later = [](guint ms, std::function<void()> act) {
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, ms,
+        [](gpointer data) -> gboolean {
+          static_cast<Later*>(data)->act();
+          return G_SOURCE_REMOVE;
+        },
+        new Later{std::move(act)}, [](gpointer data) { delete static_cast<Later*>(data); });
+  };
+  namespace sessions = vardeko_core::sessions;
+
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string id = "e" + std::to_string(++n);
+    const AccountId account(id);
+    const auto others = vardeko_platform::descendant_web_processes();
+    host->create(host->spec(id, service.url("/work"), static_cast<std::uint8_t>(80 + n)));
+    const std::string label = *host->hosts->webview(account);
+    WebKitWebView* view = host->shell->view(label);
+    ASSERT_TRUE(run_until([&] { return !tokens(id).empty(); }));
+    const int pid = page_process({others.begin(), others.end()});
+    ASSERT_GT(pid, 0);
+    PageDialogs dialogs(view);
+    PrintDialogs printer(GTK_WINDOW(host->window));
+    // The user, should the dialog stay: long after the host would have closed it.
+    printer.hold_for(std::chrono::seconds(20));
+    host->evaluate(id, "setTimeout(function () {" + row.work + "}, 0);");
+    if (row.waits == Waits::Dialog) {
+      ASSERT_TRUE(run_until([&] { return dialogs.open(); }));
+    }
+    guint end_in = 1500;
+    if (row.after_reload) {
+      later(300, [hosts = host->hosts.get(), account] { hosts->reload(account); });
+      end_in = 300 + static_cast<guint>(*row.after_reload * 1000);
+    }
+    later(end_in, [pid] { kill(pid, SIGKILL); });
+    ASSERT_TRUE(run_until([&] { return host->posted<sessions::cmd::Terminated>(id) == 1; },
+                          std::chrono::seconds(30)));
+    const auto finished = host->loads_finished(id);
+    if (row.after_reload) {
+      // Past the guard's watch of the reload.
+      run_for(std::chrono::milliseconds(300 + 11'000 - end_in));
+      EXPECT_EQ(host->loads_finished(id), finished);
+      EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), 0u);
+    }
+    EXPECT_FALSE(dialogs.open());
+    EXPECT_EQ(printer.answered, 0);
+
+    // The crashed account's reload: the page in a new process.
+    host->hosts->reload(account);
+    ASSERT_TRUE(run_until([&] { return tokens(id).size() == 2; }));
+    EXPECT_TRUE(run_until([&] { return host->loads_finished(id) > finished; }));
+    // The new page hangs, and one reload ends it.
+    host->evaluate(id, "setTimeout(function () { for (;;) {} }, 0);");
+    run_for(std::chrono::milliseconds(300));
+    host->hosts->reload(account);
+    EXPECT_TRUE(run_until([&] { return tokens(id).size() == 3; }, std::chrono::seconds(30)));
+    EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), 1u);
+    EXPECT_EQ(host->posted<sessions::cmd::Terminated>(id), 1u);
+    host->hosts->destroy(account);
+  }
 }
 
 // The print dialog that is open when its view goes (the account removed, or a
