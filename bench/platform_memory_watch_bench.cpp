@@ -1,24 +1,29 @@
 // What the host's once-a-second look at its web processes' memory costs while
 // nothing happens: one round walks the processes below this one and reads the
 // memory that each web process among them holds itself (its status file).
-// Stand-ins for the web processes are forked processes under the web
-// process's name that map the watch's marker file (the C library, here) and
-// sleep, as children or under two levels of stand-ins for the sandbox's
-// bubblewrap; their size is far below the limit, so no round ends any of them. The
+// Stand-ins for each account's processes are forked processes that sleep: its
+// network process, and its web process under the web process's name, which
+// maps the watch's marker file (the C library, here); the web process as a
+// child, or as under WebKit's sandbox two levels further down below stand-ins
+// for bubblewrap, beside another such pair that holds a stand-in for the D-Bus
+// proxy. Their size is far below the limit, so no round ends any of them. The
 // time of one round is the CPU that the watch spends each second. The host
 // has some two dozen threads, and each thread's list of children is one more
 // read: so many idle threads stand beside the benchmark's own.
 //
-// Seen here (Release): about 80 us a round with one account's process, 190 us
-// with twelve, 460 us with forty: about 0.02 % of one core for a typical
-// day's accounts. The status file costs some 5 us a process more than the
-// resident size alone (statm: 65, 130 and 260 us), which also counted mapped
-// libraries and fonts; smaps_rollup, which walks the page tables, costs
-// 0.15 ms for a small process and 30 ms for one of 1 GiB. Under the sandbox
-// each account's two bwrap processes are looked at too (their stat and their
-// list of children): some 25 us an account more, measured on a loaded machine
-// where the rounds as children took twice the figures above (one account 160
-// and 185 us, twelve 365 and 690 us, forty 880 us and 2.1 ms).
+// Seen here (Release, on a machine shared with other builds): one account
+// 55 us a round, twelve 170-200 us, fifty 520-680 us: well below 0.1 % of
+// one core. The status file costs some 5 us a process more than the resident
+// size alone (statm), which also counted mapped libraries and fonts;
+// smaps_rollup, which walks the page tables, costs 0.15 ms for a small
+// process and 30 ms for one of 1 GiB. Under the sandbox each account has six
+// processes to look at, not two (two bwrap pairs, the proxy, the web
+// process) and five more lists of children (each bwrap's, each of the proxy's
+// three threads'): one account 85-115 us, twelve 530-560 us, fifty 2.7-3.1
+// ms, some 55 us an account. A walk with one budget for all that it looked
+// at (256 processes) found every sandboxed account's web process up to 36
+// accounts and fewer past them (28 of 40 in the application, the newest left
+// out), and only a few of the fifty here.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -34,27 +39,18 @@
 
 namespace {
 
-// `levels` 1: children of ours; 3: as under WebKit's sandbox, each two
-// levels further down, below two processes named as bubblewrap's.
+// Each account as WebKit starts its processes: a network process, a child of
+// ours, and a web process, a child of ours too or, under WebKit's sandbox, two
+// levels further down below two processes named as bubblewrap's, beside
+// another such pair that holds the account's D-Bus proxy (three threads, each
+// with a list of children for the watch to read).
 class StandIns {
  public:
-  StandIns(int n, int levels) {
-    for (int i = 0; i < n; ++i) {
-      const pid_t pid = fork();
-      if (pid == 0) {
-        for (int level = 1; level < levels; ++level) {
-          prctl(PR_SET_NAME, "bwrap");
-          const pid_t child = fork();
-          if (child != 0) {
-            if (child > 0) waitpid(child, nullptr, 0);
-            _exit(0);
-          }
-          prctl(PR_SET_PDEATHSIG, SIGKILL);
-        }
-        prctl(PR_SET_NAME, "WebKitWebProcess");
-        for (;;) pause();
-      }
-      if (pid > 0) pids_.push_back(pid);
+  StandIns(int accounts, bool sandboxed) {
+    for (int i = 0; i < accounts; ++i) {
+      start("WebKitNetworkProcess", 1, 0);
+      if (sandboxed) start("xdg-dbus-proxy", 3, 2);
+      start("WebKitWebProcess", sandboxed ? 3 : 1, 0);
     }
   }
   ~StandIns() {
@@ -65,6 +61,31 @@ class StandIns {
   StandIns& operator=(const StandIns&) = delete;
 
  private:
+  // A process named `name` `levels` - 1 levels below a child of ours, with
+  // `threads` threads more than its own.
+  void start(const char* name, int levels, int threads) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (int level = 1; level < levels; ++level) {
+        prctl(PR_SET_NAME, "bwrap");
+        const pid_t child = fork();
+        if (child != 0) {
+          if (child > 0) waitpid(child, nullptr, 0);
+          _exit(0);
+        }
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+      }
+      prctl(PR_SET_NAME, name);
+      for (int i = 0; i < threads; ++i) {
+        std::thread([] {
+          for (;;) pause();
+        }).detach();
+      }
+      for (;;) pause();
+    }
+    if (pid > 0) pids_.push_back(pid);
+  }
+
   std::vector<pid_t> pids_;
 };
 
@@ -99,7 +120,7 @@ class IdleThreads {
 
 void BM_MemoryWatchRound(benchmark::State& state) {
   // Forked before the threads start.
-  StandIns children(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  StandIns children(static_cast<int>(state.range(0)), state.range(1) != 0);
   IdleThreads threads(24);
   // Each child takes its name a moment after it starts.
   const auto n = static_cast<std::size_t>(state.range(0));
@@ -121,10 +142,11 @@ void BM_MemoryWatchRound(benchmark::State& state) {
 
 }  // namespace
 
-// One account, a typical day's dozen, and many; as children, and under the
-// sandbox.
+// One account, a typical day's dozen, and many (more than a walk with one
+// fixed budget for all it looked at found under the sandbox); as children,
+// and under the sandbox.
 BENCHMARK(BM_MemoryWatchRound)
-    ->ArgsProduct({{1, 12, 40}, {1, 3}})
-    ->ArgNames({"accounts", "levels"})
+    ->ArgsProduct({{1, 12, 50}, {0, 1}})
+    ->ArgNames({"accounts", "sandboxed"})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -37,12 +37,23 @@ constexpr std::string_view kWebKitProcessPrefix = "WebKit";
 
 // How far the walk below this process goes and how much it reads in a round.
 // Under WebKit's sandbox a web process runs three levels down (bwrap, bwrap,
-// the web process); a level more is room to spare. The counts hold a tree
-// that a process below us made without end to a bounded round: what is past
-// them is not looked at in that round.
+// the web process); a level more is room to spare. Every child of this
+// process is one that it started (a network process, a web process, or a
+// sandbox's bwrap, which holds a web process or a D-Bus proxy), and each is
+// looked at with what runs below it on a budget of its own: a sandbox's
+// branch costs two processes (the inner bwrap and what it runs) and up to
+// five lists of children (one for each bwrap, one for each of the proxy's
+// three threads). So a round grows with the accounts, never cuts off the
+// newest of them, and a tree that a process below us grows without end
+// costs a bounded part of it, and takes nothing from the other branches:
+// what is past a branch's budget is not looked at in that round.
 constexpr int kMaxDepth = 4;
-constexpr std::size_t kMaxProcesses = 256;  // processes looked at
-constexpr std::size_t kMaxThreads = 512;    // threads whose children are read
+constexpr std::size_t kBranchProcesses = 16;  // processes looked at below a child
+constexpr std::size_t kBranchThreads = 32;    // threads below a child whose children are read
+// The lists of children of a thread below ours: more than a branch's budget
+// of processes. Our own threads' lists are read whole: they name only what
+// this process started.
+constexpr std::size_t kChildrenListBytes = 4096;
 
 std::atomic<unsigned> g_limit_mib{kWebProcessMemoryLimitMiB};
 
@@ -107,9 +118,10 @@ bool has_ended(int pidfd) {
   return ::poll(&p, 1, 0) != 0;
 }
 
-// The numbers in a thread's list of children, added to `out`.
-void read_children(const std::string& path, std::vector<int>& out) {
-  auto children = read_proc(path);
+// The numbers in a thread's list of children (its first `limit` bytes),
+// added to `out`.
+void read_children(const std::string& path, std::size_t limit, std::vector<int>& out) {
+  auto children = read_proc(path, limit);
   if (!children) return;
   // Each number ends with a space: one that a long list cut is left out.
   children->resize(children->rfind(' ') + 1);
@@ -126,13 +138,14 @@ std::vector<int> children_of(int pid, bool self, long threads, std::size_t& budg
   std::vector<int> out;
   const std::string task =
       self ? std::string("/proc/self/task") : "/proc/" + std::to_string(pid) + "/task";
+  const std::size_t limit = self ? SIZE_MAX : kChildrenListBytes;
   if (threads == 1) {
     // A process of one thread (as the sandbox's are): no listing of its
     // threads. A thread it starts after its stat was read, and that thread's
     // children, are looked at in the next round.
     if (budget == 0) return out;
     --budget;
-    read_children(task + "/" + std::to_string(pid) + "/children", out);
+    read_children(task + "/" + std::to_string(pid) + "/children", limit, out);
     return out;
   }
   DIR* tasks = ::opendir(task.c_str());
@@ -141,7 +154,7 @@ std::vector<int> children_of(int pid, bool self, long threads, std::size_t& budg
     if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
     if (budget == 0) break;
     --budget;
-    read_children(task + "/" + entry->d_name + "/children", out);
+    read_children(task + "/" + entry->d_name + "/children", limit, out);
   }
   ::closedir(tasks);
   return out;
@@ -262,18 +275,25 @@ void WebProcessMemoryWatch::start() {
 // And the parent, itself held and checked so, must not have ended after its
 // children were looked at, so that its number was still its own. Each
 // process kept is so a descendant at the moment it was looked at. A web
-// process ends its branch; so does any other of WebKit's.
+// process ends its branch; so does any other of WebKit's. What is below each
+// child of this process is read on that child's budget (kBranchProcesses,
+// kBranchThreads).
 std::vector<int> WebProcessMemoryWatch::walk(SeenMap& before, SeenMap& now,
                                              std::chrono::steady_clock::time_point when) {
+  struct Budget {
+    std::size_t processes = kBranchProcesses;
+    std::size_t threads = kBranchThreads;
+  };
   struct Parent {
     int pid;
     int pidfd;  // -1: this process
     long threads;
     int depth;
+    std::size_t branch;  // its budget in `budgets`; none for this process
   };
   std::vector<int> found;
-  std::vector<Parent> parents{{static_cast<int>(::getpid()), -1, 0, 0}};
-  std::size_t processes = kMaxProcesses, threads = kMaxThreads;
+  std::vector<Budget> budgets;
+  std::vector<Parent> parents{{static_cast<int>(::getpid()), -1, 0, 0, 0}};
   struct Child {
     int pid;
     long threads;
@@ -282,11 +302,18 @@ std::vector<int> WebProcessMemoryWatch::walk(SeenMap& before, SeenMap& now,
   std::vector<Child> children;
   for (std::size_t next = 0; next < parents.size(); ++next) {
     const Parent parent = parents[next];
+    const bool self = parent.pidfd < 0;
+    // This process's own threads and children are what it started: all are
+    // looked at.
+    std::size_t all = SIZE_MAX;
+    Budget* budget = self ? nullptr : &budgets[parent.branch];
     children.clear();
-    for (int pid : children_of(parent.pid, parent.pidfd < 0, parent.threads, threads)) {
+    for (int pid : children_of(parent.pid, self, parent.threads, self ? all : budget->threads)) {
       if (now.contains(pid)) continue;
-      if (processes == 0) break;
-      --processes;
+      if (budget) {
+        if (budget->processes == 0) break;
+        --budget->processes;
+      }
       Seen entry;
       if (auto it = before.find(pid); it != before.end()) {
         entry = it->second;
@@ -338,7 +365,13 @@ std::vector<int> WebProcessMemoryWatch::walk(SeenMap& before, SeenMap& now,
       if (child.web) {
         found.push_back(child.pid);
       } else {
-        parents.push_back({child.pid, now.at(child.pid).pidfd, child.threads, parent.depth + 1});
+        std::size_t branch = parent.branch;
+        if (self) {
+          branch = budgets.size();
+          budgets.emplace_back();
+        }
+        parents.push_back(
+            {child.pid, now.at(child.pid).pidfd, child.threads, parent.depth + 1, branch});
       }
     }
   }

@@ -72,16 +72,21 @@ std::optional<ProcessStat> parse_process_stat(std::string_view stat);
 // the rate it allocates at. The web processes are looked for among this
 // process's descendants, not its children alone: under WebKit's sandbox
 // (WEBKIT_FORCE_SANDBOX=1, or a sandboxed package) bubblewrap runs each one
-// as vardeko → bwrap → bwrap → WebKitWebProcess. The walk goes at most a few
-// levels down and looks at a bounded number of processes in a round, so a
-// process tree that grows without end below us costs a bounded round. The
-// accounts' processes are told from others (the front end's) by a file that
-// they map: the host's web process extension, which only the accounts' web
-// contexts load (the sandbox binds it at the same path). Each process is
-// held by a pidfd from the round that first sees it, checked after it is
-// opened to be still alive and below us, and signalled only through it, so a
-// number that the process has left and another has taken is never
-// signalled. Main thread.
+// as vardeko → bwrap → bwrap → WebKitWebProcess, beside a second bwrap pair
+// that holds its D-Bus proxy. The walk goes at most four levels down. Every
+// child of this process is one that it started (a network process, a web
+// process, a sandbox's bwrap), and what runs below each is looked at on a
+// budget of its own: at most 16 processes and the lists of children of 32
+// threads in a round. A round so grows with the accounts and finds every
+// account's web process however many there are, and a process tree that
+// grows without end below one child costs a bounded part of the round and
+// hides no other account's web process from it. The accounts' processes are
+// told from others (the front end's) by a file that they map: the host's web
+// process extension, which only the accounts' web contexts load (the sandbox
+// binds it at the same path). Each process is held by a pidfd from the round
+// that first sees it, checked after it is opened to be still alive and below
+// us, and signalled only through it, so a number that the process has left
+// and another has taken is never signalled. Main thread.
 class WebProcessMemoryWatch {
  public:
   // `marker`: the end of the mapped file's path, e.g. "/libname.so".

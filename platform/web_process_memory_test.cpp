@@ -16,6 +16,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vardeko_platform {
 namespace {
@@ -147,11 +148,6 @@ TEST(HeldMemory, AMappedFileDoesNotCountWhileAnonymousAndSharedMemoryDo) {
   ::close(memory);
 }
 
-// A process under the web process's name that maps the watch's marker (the C
-// library), holds `extra` bytes more than at its start, and waits: this
-// process's child at depth 1, else `depth` - 1 levels below it under
-// processes named as the sandbox's (bwrap), each of which ends when its child
-// does, with the child's status.
 // Both pipes or, closing what it opened, neither.
 bool two_pipes(int (&first)[2], int (&second)[2]) {
   if (::pipe(first) != 0) return false;
@@ -161,11 +157,17 @@ bool two_pipes(int (&first)[2], int (&second)[2]) {
   return false;
 }
 
+// A process under the web process's name (or `name`) that maps the watch's
+// marker (the C library), holds `extra` bytes more than at its start, and
+// waits: this process's child at depth 1, else `depth` - 1 levels below it
+// under processes named as the sandbox's (bwrap), each of which ends when its
+// child does, with the child's status.
 struct StandIn {
   pid_t top = -1;  // our child
   pid_t pid = -1;  // the web process
 };
-StandIn web_process_stand_in(std::size_t extra, int depth = 1) {
+StandIn web_process_stand_in(std::size_t extra, int depth = 1,
+                             const char* name = "WebKitWebProcess") {
   int ready[2];
   if (::pipe(ready) != 0) return {};
   const pid_t parent = ::getpid();
@@ -190,7 +192,7 @@ StandIn web_process_stand_in(std::size_t extra, int depth = 1) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (::getppid() != above) ::_exit(1);
     }
-    ::prctl(PR_SET_NAME, "WebKitWebProcess");
+    ::prctl(PR_SET_NAME, name);
     if (extra > 0) {
       void* block =
           ::mmap(nullptr, extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -317,61 +319,147 @@ struct Late {
   Late& operator=(const Late&) = delete;
 };
 
-// Of two web processes, the watch ends the one past the limit, through its
-// pidfd, and forgets it once it is gone: a child of ours, and one that the
-// sandbox (bwrap → bwrap → the web process) runs two levels further down. A
-// web process past the limit that is not below us is never ended, nor one
-// below the depth the watch looks to. A process that becomes a web process
+// The processes of an account as WebKit starts them: its network process, a
+// child of ours, and its web process, a child of ours too or, sandboxed, two
+// levels down below bwrap beside a bwrap pair that holds its D-Bus proxy.
+// Each started process's top goes into `tops`; the web process is returned.
+StandIn account_stand_in(bool sandboxed, std::size_t extra, std::vector<pid_t>& tops) {
+  const StandIn network = web_process_stand_in(0, 1, "WebKitNetworkProcess");
+  tops.push_back(network.top);
+  if (network.top < 0) return {};
+  if (sandboxed) {
+    const StandIn proxy = web_process_stand_in(0, 3, "xdg-dbus-proxy");
+    tops.push_back(proxy.top);
+    if (proxy.top < 0) return {};
+  }
+  const StandIn web = web_process_stand_in(extra, sandboxed ? 3 : 1);
+  tops.push_back(web.top);
+  return web;
+}
+
+// A child of ours under the sandbox's name that has started `n` processes
+// more, which wait; the last of them a web process: a tree that something
+// below us grew, which the walk's bounds are for.
+StandIn crowd_stand_in(int n) {
+  int ready[2];
+  if (::pipe(ready) != 0) return {};
+  const pid_t parent = ::getpid();
+  const pid_t top = ::fork();
+  if (top == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(1);
+    ::close(ready[0]);
+    ::prctl(PR_SET_NAME, "bwrap");
+    const pid_t above = ::getpid();
+    for (int i = 1; i <= n; ++i) {
+      const pid_t child = ::fork();
+      if (child < 0) break;
+      if (child > 0) continue;
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != above) ::_exit(1);
+      if (i == n) {
+        ::prctl(PR_SET_NAME, "WebKitWebProcess");
+        const pid_t self = ::getpid();
+        (void)!::write(ready[1], &self, sizeof self);
+      }
+      ::close(ready[1]);
+      for (;;) ::pause();
+    }
+    // Should a fork fail, the reader sees the pipe's end.
+    ::close(ready[1]);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  StandIn out;
+  if (top > 0 && ::read(ready[0], &out.pid, sizeof out.pid) == sizeof out.pid) out.top = top;
+  ::close(ready[0]);
+  if (out.top < 0 && top > 0) {
+    ::kill(top, SIGKILL);
+    ::waitpid(top, nullptr, 0);
+  }
+  return out;
+}
+
+// Of the accounts' web processes, the watch ends the one past the limit (the
+// newest account's), through its pidfd, and forgets it once it is gone,
+// however many accounts there are: with web processes that are children of
+// ours, and with each run by the sandbox (bwrap → bwrap → the web process)
+// two levels further down. A web process past the limit that is not below us
+// is never ended, nor one below the depth the watch looks to; one at the far
+// end of a crowd below one of our children is not looked at, and the crowd
+// hides no account's from the watch. A process that becomes a web process
 // after the watch first saw it is watched from then on.
 TEST(WebProcessMemoryWatch, EndsOnlyTheProcessPastTheLimit) {
-  for (const int depth : {1, 3}) {
-    SCOPED_TRACE("depth " + std::to_string(depth));
-    struct Cleanup {
-      pid_t small = -1, large = -1, deep = -1, late = -1;
-      ~Cleanup() {
-        set_web_process_memory_limit_for_testing(0);
-        for (pid_t pid : {small, large, deep, late}) {
-          if (pid <= 0) continue;
-          ::kill(pid, SIGKILL);
-          ::waitpid(pid, nullptr, 0);
-        }
+  struct Tree {
+    const char* name;
+    int accounts;
+    bool sandboxed;
+  };
+  const Tree trees[] = {
+      {"children", 2, false},
+      {"sandboxed", 2, true},
+      // Seven processes an account: more than a walk that counted all the
+      // processes it met against one fixed budget got to.
+      {"50 sandboxed", 50, true},
+  };
+  struct Cleanup {
+    std::vector<pid_t> tops;
+    ~Cleanup() {
+      set_web_process_memory_limit_for_testing(0);
+      for (pid_t pid : tops) {
+        if (pid <= 0) continue;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
       }
-    } children;
-    const StandIn small = web_process_stand_in(0, depth);
-    children.small = small.top;
-    ASSERT_GT(small.top, 0);
+    }
+  } crowds;
+  // Started before the accounts, so that a walk that went through it first
+  // would spend its bounds there.
+  const StandIn crowd = crowd_stand_in(300);
+  crowds.tops.push_back(crowd.top);
+  ASSERT_GT(crowd.top, 0);
+  for (const Tree& tree : trees) {
+    SCOPED_TRACE(tree.name);
+    Cleanup children;
     // A child starts out holding what this process holds, shared with it.
-    auto small_held = process_held_memory_bytes(small.pid);
+    auto small_held = process_held_memory_bytes(crowd.pid);
     ASSERT_TRUE(small_held);
     set_web_process_memory_limit_for_testing(static_cast<unsigned>(*small_held / kMiB) + 48);
-    const StandIn large = web_process_stand_in(96 * kMiB, depth);
-    children.large = large.top;
-    ASSERT_GT(large.top, 0);
+    std::vector<int> webs;
+    StandIn large;
+    for (int i = 1; i <= tree.accounts; ++i) {
+      const StandIn web =
+          account_stand_in(tree.sandboxed, i == tree.accounts ? 96 * kMiB : 0, children.tops);
+      ASSERT_GT(web.top, 0) << "account " << i;
+      webs.push_back(web.pid);
+      large = web;
+    }
     const StandIn deep = web_process_stand_in(96 * kMiB, 8);
-    children.deep = deep.top;
+    children.tops.push_back(deep.top);
     ASSERT_GT(deep.top, 0);
     Orphan orphan(96 * kMiB);
     ASSERT_GT(orphan.pid, 0);
     Late late(96 * kMiB);
-    children.late = late.pid;
+    children.tops.push_back(late.pid);
     ASSERT_GT(late.pid, 0);
 
-    EXPECT_EQ(descendant_web_processes(), (std::vector<int>{small.pid, large.pid}));
+    EXPECT_EQ(descendant_web_processes(), webs);
     WebProcessMemoryWatch watch("/libc.so.6");
     ASSERT_EQ(watch.check(), std::vector<int>{large.pid});
     int status = 0;
     ASSERT_EQ(::waitpid(large.top, &status, 0), large.top);
-    children.large = -1;
+    std::erase(children.tops, large.top);
     EXPECT_TRUE(ended_by(status, SIGKILL)) << status;
-    EXPECT_EQ(::kill(small.pid, 0), 0);
+    EXPECT_EQ(::kill(webs.front(), 0), 0);
     EXPECT_EQ(::kill(deep.pid, 0), 0);
+    EXPECT_EQ(::kill(crowd.pid, 0), 0);
     EXPECT_TRUE(orphan.alive());
     EXPECT_TRUE(watch.check().empty());
 
     ASSERT_TRUE(late.become());
     ASSERT_EQ(watch.check(), std::vector<int>{late.pid});
     ASSERT_EQ(::waitpid(late.pid, &status, 0), late.pid);
-    children.late = -1;
+    std::erase(children.tops, late.pid);
     EXPECT_TRUE(ended_by(status, SIGKILL)) << status;
     EXPECT_TRUE(watch.check().empty());
   }
