@@ -3,15 +3,15 @@
 # a display: a temporary home and XDG folders, an X display (Xvfb), a private
 # session bus and an unlocked keyring on it. Exits 77 (skipped) only when one
 # of the tools is not installed; 124 when the command ran out of time (as
-# `timeout` does), 143 or 130 when run.sh was stopped by SIGTERM or SIGINT;
-# otherwise with the command's own status. No process of the session is left
-# when run.sh returns, however it ends.
+# `timeout` does), 143 or 130 when run.sh was stopped by SIGTERM or SIGINT,
+# 2 for options it cannot take; otherwise with the command's own status. No
+# process of the session is left when run.sh returns, however it ends.
 #   run.sh [--no-keyring] [--desktop] [--screen WxH] [--timeout S] [--kill-after S] [--] command [args…]
 #     --no-keyring  start no keyring (the test brings its own secret service)
 #     --desktop     also what a user's desktop offers: a notification server and
 #                   a tray (status notifier watcher), both recording what they
 #                   are sent, and the accessibility bus
-#     --timeout     the command's time in seconds, 240 unless given
+#     --timeout     the command's time in seconds, more than 0, 240 unless given
 #     --kill-after  how long the session's processes have after SIGTERM before
 #                   SIGKILL, in whole seconds, 5 unless given
 # The command finds the session's folder in VARDEKO_SESSION_DIR; the
@@ -39,6 +39,12 @@ while [ $# -gt 0 ]; do
 done
 if ! [[ $grace =~ ^[0-9]+$ ]]; then
   echo "session: --kill-after takes whole seconds, not '$grace'" >&2
+  exit 2
+fi
+# `read -t` would take a text or a negative time as failing at once, and 0 as
+# a poll: the command as out of time.
+if ! [[ $limit =~ ^[0-9]+(\.[0-9]+)?$ && $limit =~ [1-9] ]]; then
+  echo "session: --timeout takes seconds, more than 0, not '$limit'" >&2
   exit 2
 fi
 tools=(Xvfb dbus-run-session setsid)

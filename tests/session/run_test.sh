@@ -2,10 +2,11 @@
 # The session runner ends every process of its session when it returns,
 # however the run ends, and does not wait for a command that ignores SIGTERM:
 # at its time limit, when run.sh itself gets SIGTERM or SIGINT, and when the
-# command ends but leaves processes behind. The command under run.sh ignores
-# SIGTERM and starts two children that ignore it too, one of them in a
-# process group of its own. Every process of a case carries a mark of its
-# own in its environment, by which the leftovers are looked for.
+# command ends but leaves processes behind; and a time that is no time is a
+# usage error. The command under run.sh ignores SIGTERM and starts two
+# children that ignore it too, one of them in a process group of its own.
+# Every process of a case carries a mark of its own in its environment, by
+# which the leftovers are looked for.
 #   run_test.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -40,6 +41,20 @@ ended() {
   { IFS= read -r line <"/proc/$1/stat"; } 2>/dev/null || return 0
   line=${line##*) }
   [ "${line%% *}" = Z ]
+}
+
+# Prints the row's outcome: "ok $1: $2", or "FAIL $1: …" and run.sh's output
+# ($3) when there are problems (the rest).
+outcome() {
+  local case=$1 done=$2 out=$3
+  shift 3
+  if [ "$#" -eq 0 ]; then
+    echo "ok $case: $done"
+  else
+    echo "FAIL $case: $1"
+    [ "$#" -eq 1 ] || printf '  and: %s\n' "${@:2}"
+    [ -z "$out" ] || sed 's/^/  run.sh: /' "$out"
+  fi
 }
 
 # One row: the case, run.sh's time limit, what is done to run.sh once the
@@ -85,13 +100,21 @@ check() {
       tr '\n' ';')")
     kill -KILL "${left[@]}" 2>/dev/null || true
   fi
-  if [ "${#problems[@]}" -eq 0 ]; then
-    echo "ok $case: status $status after ${took}s"
-  else
-    printf 'FAIL %s: %s\n' "$case" "${problems[@]}"
-    sed 's/^/  run.sh: /' "$dir/out"
-  fi
+  outcome "$case" "status $status after ${took}s" "$dir/out" "${problems[@]}"
   rm -rf "$dir"
+}
+
+# A --timeout or --kill-after that is no time is a usage error (2), before
+# anything starts: not a command out of time.
+usage() {
+  local option status problems=()
+  for option in "--timeout soon" "--timeout -1" "--timeout 0" "--kill-after soon"; do
+    status=0
+    # shellcheck disable=SC2086 # the option and its value, split on purpose
+    "$here/run.sh" --no-keyring $option -- true </dev/null >/dev/null 2>&1 || status=$?
+    [ "$status" = 2 ] || problems+=("$option: run.sh ended with $status, not 2")
+  done
+  outcome usage "status 2 for each" "" "${problems[@]}"
 }
 
 if ! command -v Xvfb >/dev/null 2>&1 || ! command -v dbus-run-session >/dev/null 2>&1; then
@@ -102,14 +125,20 @@ fi
 # The rows run side by side, each with a session and a mark of its own.
 results=$(mktemp -d "${TMPDIR:-/tmp}/vardeko-run-test-XXXXXX")
 trap 'rm -rf "$results"' EXIT
-#     case      --timeout  signal  status  within (seconds, after the start or the signal)
-check limit     "$limit"   none    124     $((limit + grace)) >"$results/1" &
-check term      60         TERM    143     "$grace" >"$results/2" &
-check int       60         INT     130     "$grace" >"$results/3" &
-check leftover  60         none    3       "$grace" >"$results/4" &
+rows=0
+row() {
+  rows=$((rows + 1))
+  "$@" >"$results/$(printf %02d "$rows")" &
+}
+#         case      --timeout  signal  status  within (seconds, after the start or the signal)
+row check limit     "$limit"   none    124     $((limit + grace))
+row check term      60         TERM    143     "$grace"
+row check int       60         INT     130     "$grace"
+row check leftover  60         none    3       "$grace"
+row usage
 wait
 cat "$results"/*
 passed=$(cat "$results"/* | grep -c '^ok ' || true)
-failed=$((4 - passed))
+failed=$((rows - passed))
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
