@@ -6,6 +6,8 @@
 # `timeout` does), 143 or 130 when run.sh was stopped by SIGTERM or SIGINT,
 # 2 for options it cannot take; otherwise with the command's own status. No
 # process of the session is left when run.sh returns, however it ends.
+# The command starts with SIGINT and SIGQUIT as run.sh got them, so that a
+# test can stop a process with SIGINT; its standard input is run.sh's.
 #   run.sh [--no-keyring] [--desktop] [--screen WxH] [--timeout S] [--kill-after S] [--] command [args…]
 #     --no-keyring  start no keyring (the test brings its own secret service)
 #     --desktop     also what a user's desktop offers: a notification server and
@@ -21,6 +23,17 @@
 # its own sources $VARDEKO_SESSION_HERE/display.sh for it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# SIGINT and SIGQUIT as run.sh got them, for the command. Before run.sh sets
+# traps of its own, `trap -p` shows only what it got ignored. (Its
+# /proc/$$/status would not do: bash ignores SIGQUIT itself.)
+dispositions=()
+for signal in INT QUIT; do
+  if [ "$(trap -p "$signal")" = "trap -- '' SIG$signal" ]; then
+    dispositions+=("--ignore-signal=$signal")
+  else
+    dispositions+=("--default-signal=$signal")
+  fi
+done
 keyring=1
 desktop=0
 screen=1400x900
@@ -167,10 +180,12 @@ export DISPLAY=$xdisplay
 # Not exec: the trap above must still end the session, stop the X server and
 # remove the temporary folders. In the background, so that a signal to run.sh
 # is acted on at once rather than once the command has ended; its standard
-# input stays run.sh's.
+# input stays run.sh's. A shell without job control starts what it runs in the
+# background with SIGINT and SIGQUIT ignored: the command gets them as run.sh
+# got them (read at the top, before any trap of run.sh's).
 status=0
 before_session=${!:-}
-setsid -w dbus-run-session -- "$here/inside.sh" "$@" <&0 &
+env "${dispositions[@]}" setsid -w dbus-run-session -- "$here/inside.sh" "$@" <&0 &
 session=$!
 # The time limit is kept here rather than by `timeout`, which would signal
 # only its own process group: at the limit the whole session gets SIGTERM,

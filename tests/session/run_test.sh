@@ -2,9 +2,10 @@
 # The session runner ends every process of its session when it returns,
 # however the run ends, and does not wait for a command that ignores SIGTERM:
 # at its time limit, when run.sh itself gets SIGTERM or SIGINT, and when the
-# command ends but leaves processes behind; and a time that is no time is a
-# usage error. The command under run.sh ignores SIGTERM and starts two
-# children that ignore it too, one of them in a process group of its own.
+# command ends but leaves processes behind. The command starts with SIGINT
+# and SIGQUIT as run.sh got them (here their defaults), and a time that is no
+# time is a usage error. The command under run.sh ignores SIGTERM and starts
+# two children that ignore it too, one of them in a process group of its own.
 # Every process of a case carries a mark of its own in its environment, by
 # which the leftovers are looked for.
 #   run_test.sh
@@ -14,15 +15,21 @@ limit=1  # the limit case's --timeout
 grace=1  # --kill-after
 slack=3  # for starting the X server and the bus, and a loaded machine
 
-# $1: a file to create once all is started; $2: the case.
+# $1: a file to create once all is started; $2: the case. The signals case
+# ends with the SigIgn bits of SIGINT (2) and SIGQUIT (4) that the command got,
+# as what it runs gets them (bash itself ignores SIGQUIT).
 # shellcheck disable=SC2016 # expanded by the command's own shell
-command='trap "" TERM
+command='ignored=$(sed -n "s/^SigIgn:[[:space:]]*//p" /proc/self/status)
+trap "" TERM
 sleep 600 &
 set -m
 sleep 600 &
 set +m
 : >"$1"
-if [ "$2" = leftover ]; then exit 3; fi
+case $2 in
+  leftover) exit 3 ;;
+  signals) exit $((16#$ignored & 6)) ;;
+esac
 wait'
 
 # The live processes whose environment holds $1 (a zombie's shows nothing).
@@ -65,9 +72,10 @@ check() {
   local mark="VARDEKO_RUN_TEST_MARK=$$-$case" dir pid status=0 start took tries left
   local problems=()
   dir=$(mktemp -d "${TMPDIR:-/tmp}/vardeko-run-test-XXXXXX")
-  # SIGINT stays default for run.sh: a shell without job control would start
-  # it ignored, and an ignored signal cannot be trapped.
-  env --default-signal=INT "$mark" "$here/run.sh" --no-keyring --timeout "$time" \
+  # SIGINT and SIGQUIT at their defaults for run.sh: a shell without job
+  # control starts what it runs in the background with both ignored, an
+  # ignored SIGINT cannot be trapped, and run.sh hands both on to the command.
+  env --default-signal=INT,QUIT "$mark" "$here/run.sh" --no-keyring --timeout "$time" \
     --kill-after "$grace" -- bash -c "$command" command "$dir/ready" "$case" \
     >"$dir/out" 2>&1 &
   pid=$!
@@ -135,6 +143,7 @@ row check limit     "$limit"   none    124     $((limit + grace))
 row check term      60         TERM    143     "$grace"
 row check int       60         INT     130     "$grace"
 row check leftover  60         none    3       "$grace"
+row check signals   60         none    0       "$grace"
 row usage
 wait
 cat "$results"/*
