@@ -9,7 +9,10 @@
 
 # Starts Xvfb with one screen of `screen` (WxHxD), its output to `log`. Sets
 # `xserver` to its process and `xdisplay` to its name (":N"); returns 1, with
-# no server left running, when none came up within 30 seconds.
+# no server left running, when none came up within 30 seconds. When the caller
+# has set `on_xserver`, that function is called with the server's process as
+# soon as the server has started: run.sh has it ended by its guard even if
+# run.sh is killed while the server is still starting.
 #   start_display WxHxD [log]
 start_display() {
   local screen=$1 log=${2:-/dev/null} dir fd number= part tries
@@ -23,6 +26,7 @@ start_display() {
   rm -rf "$dir"
   Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>&"$fd" {fd}>&- >"$log" 2>&1 &
   xserver=$!
+  [ -z "${on_xserver:-}" ] || "$on_xserver" "$xserver"
   # The number and its line break come in two writes: what a read that timed
   # out took belongs to the line.
   for ((tries = 0; tries < 300; tries++)); do

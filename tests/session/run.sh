@@ -3,15 +3,26 @@
 # a display: a temporary home and XDG folders, an X display (Xvfb), a private
 # session bus and an unlocked keyring on it. Exits 77 (skipped) only when one
 # of the tools is not installed; 124 when the command ran out of time (as
-# `timeout` does), 143 or 130 when run.sh was stopped by SIGTERM or SIGINT;
-# otherwise with the command's own status. No process of the session is left
-# when run.sh returns, however it ends.
+# `timeout` does), 143 or 130 when run.sh was stopped by SIGTERM or SIGINT,
+# 2 for options it cannot take; otherwise with the command's own status. No
+# process of the session is left when run.sh returns, however it ends.
+# Killed (SIGKILL, to run.sh or to its process group, which no trap sees),
+# run.sh ends at once, and its guard (guard.sh), a process out of reach of
+# both, ends the session's processes, the X server and the timer (SIGKILL to
+# those still there after the grace time) and removes the session's folder.
+# Not covered: a kill that also reaches the guard (every process of the user,
+# of a container or of a cgroup, which reaches the session's too); run.sh
+# killed in the instant between starting the X server, the session or the
+# timer and noting it to the guard on the next line, which leaves that one; a
+# daemon that makes yet another session of its own (see below).
+# The command starts with SIGINT and SIGQUIT as run.sh got them, so that a
+# test can stop a process with SIGINT; its standard input is run.sh's.
 #   run.sh [--no-keyring] [--desktop] [--screen WxH] [--timeout S] [--kill-after S] [--] command [args…]
 #     --no-keyring  start no keyring (the test brings its own secret service)
 #     --desktop     also what a user's desktop offers: a notification server and
 #                   a tray (status notifier watcher), both recording what they
 #                   are sent, and the accessibility bus
-#     --timeout     the command's time in seconds, 240 unless given
+#     --timeout     the command's time in seconds, more than 0, 240 unless given
 #     --kill-after  how long the session's processes have after SIGTERM before
 #                   SIGKILL, in whole seconds, 5 unless given
 # The command finds the session's folder in VARDEKO_SESSION_DIR; the
@@ -21,6 +32,17 @@
 # its own sources $VARDEKO_SESSION_HERE/display.sh for it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# SIGINT and SIGQUIT as run.sh got them, for the command. Before run.sh sets
+# traps of its own, `trap -p` shows only what it got ignored. (Its
+# /proc/$$/status would not do: bash ignores SIGQUIT itself.)
+dispositions=()
+for signal in INT QUIT; do
+  if [ "$(trap -p "$signal")" = "trap -- '' SIG$signal" ]; then
+    dispositions+=("--ignore-signal=$signal")
+  else
+    dispositions+=("--default-signal=$signal")
+  fi
+done
 keyring=1
 desktop=0
 screen=1400x900
@@ -41,6 +63,12 @@ if ! [[ $grace =~ ^[0-9]+$ ]]; then
   echo "session: --kill-after takes whole seconds, not '$grace'" >&2
   exit 2
 fi
+# `read -t` would take a text or a negative time as failing at once, and 0 as
+# a poll: the command as out of time.
+if ! [[ $limit =~ ^[0-9]+(\.[0-9]+)?$ && $limit =~ [1-9] ]]; then
+  echo "session: --timeout takes seconds, more than 0, not '$limit'" >&2
+  exit 2
+fi
 tools=(Xvfb dbus-run-session setsid)
 [ "$keyring" = 1 ] && tools+=(gnome-keyring-daemon)
 [ "$desktop" = 1 ] && tools+=(/usr/bin/python3)
@@ -55,79 +83,66 @@ if [ "$desktop" = 1 ] && ! /usr/bin/python3 -c 'import gi; gi.require_version("G
   exit 77
 fi
 
-# start_display, stop_display
+# start_display
 . "$here/display.sh"
 
 # The command runs in a session of its own (setsid), whose id is the process
 # id of its first process: everything it starts stays in that session, also
 # what leaves its process group or ignores SIGTERM, and so can be found and
 # ended. (A process that starts yet another session, a daemon, is its own;
-# the keyring's ends with the session bus.)
+# the keyring's ends with the session bus.) The guard ends it, the X server
+# and the timer: each is noted to the guard as soon as it has started. The
+# guard makes the session's folder and gives its name first: no folder is
+# made that it does not remove.
+guard_pid=
+guard_fd=
+tmp=
 session=
-# Sets `pids` to the live processes of session $1, and to $1 itself, run.sh's
-# child, while it has not yet made the session (just started).
-session_processes() {
-  local stat line fields pid
-  pids=()
-  for stat in /proc/[0-9]*/stat; do
-    { IFS= read -r line <"$stat"; } 2>/dev/null || continue
-    pid=${stat#/proc/}
-    pid=${pid%/stat}
-    # After the command's name in parentheses: state ppid pgrp session …
-    # shellcheck disable=SC2206 # numbers and a letter, split on purpose
-    fields=(${line##*) })
-    [ "${fields[0]}" != Z ] || continue
-    if [ "${fields[3]}" = "$1" ] || { [ "$pid" = "$1" ] && [ "${fields[1]}" = $$ ]; }; then
-      pids+=("$pid")
-    fi
-  done
-}
-# Ends every process of the session: SIGTERM, then SIGKILL to those still
-# there after the grace time; returns once none is left.
-end_session() {
-  local id=$session pids tries
-  # A signal between the start and `session=$!`: $! is the session's already.
-  if [ -z "$id" ] && [ -n "${before_session+set}" ] && [ "${!:-}" != "$before_session" ]; then
-    id=$!
-  fi
-  session=
-  [ -n "$id" ] || return 0
-  session_processes "$id"
-  if [ "${#pids[@]}" -gt 0 ]; then
-    kill -TERM "${pids[@]}" 2>/dev/null || true
-    kill -CONT "${pids[@]}" 2>/dev/null || true  # a stopped process acts on SIGTERM only then
-    for ((tries = 0; tries < grace * 10; tries++)); do
-      session_processes "$id"
-      [ "${#pids[@]}" -gt 0 ] || break
-      sleep 0.1
-    done
-    for ((tries = 0; tries < 100 && ${#pids[@]} > 0; tries++)); do
-      kill -KILL "${pids[@]}" 2>/dev/null || true
-      sleep 0.05
-      session_processes "$id"
-    done
-    [ "${#pids[@]}" -eq 0 ] || echo "session: processes ${pids[*]} could not be ended" >&2
-  fi
-  wait "$id" 2>/dev/null || true  # the session's first process, run.sh's child
-}
-
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/vardeko-session-XXXXXX")
 xserver=
 timer=
+# Notes a process to the guard: `session ID` or `process PID`.
+note() {
+  printf '%s %s\n' "$1" "$2" >&"$guard_fd"
+}
+# Told by start_display as soon as the server has started, not once it is
+# ready.
+note_xserver() {
+  note process "$1"
+}
+# shellcheck disable=SC2034 # read by start_display
+on_xserver=note_xserver
 cleanup() {
-  trap '' INT TERM  # a second signal does not cut the cleanup short
-  end_session
-  if [ -n "$timer" ]; then
-    kill "$timer" 2>/dev/null || true
-    wait "$timer" 2>/dev/null || true
+  trap '' INT TERM PIPE  # a second signal does not cut the cleanup short
+  [ -n "$guard_fd" ] || return 0
+  # A signal can come between a start and its note: what run.sh knows of is
+  # noted once more (the guard keeps the first note of a process). Between
+  # the start and `session=$!`, $! is the session's already.
+  if [ -z "$session" ] && [ -n "${before_session+set}" ] && [ "${!:-}" != "$before_session" ]; then
+    session=$!
   fi
-  stop_display
-  rm -rf "$tmp"
+  [ -z "$session" ] || note session "$session" 2>/dev/null || true
+  [ -z "$xserver" ] || note process "$xserver" 2>/dev/null || true
+  [ -z "$timer" ] || note process "$timer" 2>/dev/null || true
+  local fd=$guard_fd status=0
+  exec {fd}>&-
+  wait "$guard_pid" 2>/dev/null || status=$?
+  # 1: the guard has said what went wrong.
+  [ "$status" -le 1 ] || echo "session: the guard ended with status $status" >&2
 }
 trap cleanup EXIT
 # A signal does not wait for the command: the exit runs the cleanup above.
 trap 'exit 130' INT
 trap 'exit 143' TERM
+coproc guard { exec setsid "$here/guard.sh" "$grace"; }
+guard_pid=$!
+# Not $guard_PID nor ${guard[@]}: bash unsets them once the guard has ended.
+guard_fd=${guard[1]-}
+guard_in=${guard[0]-}
+[ -z "$guard_in" ] || IFS= read -r -d '' tmp <&"$guard_in" || true
+if [ -z "$tmp" ] || [ -z "$guard_fd" ]; then
+  echo "session: the guard did not start" >&2
+  exit 1
+fi
 export VARDEKO_SESSION_DIR="$tmp"
 export HOME="$tmp/home"
 export XDG_RUNTIME_DIR="$tmp/run"
@@ -151,21 +166,25 @@ else
 fi
 export VARDEKO_SESSION_KEYRING="$keyring" VARDEKO_SESSION_DESKTOP="$desktop" VARDEKO_SESSION_HERE="$here"
 
-if ! start_display "${screen}x24" "$tmp/xvfb.log"; then
+# Its passing folder in the session's, which the guard removes.
+if ! TMPDIR=$tmp start_display "${screen}x24" "$tmp/xvfb.log"; then
   echo "session: the X server did not start" >&2
   cat "$tmp/xvfb.log" >&2 || true
   exit 1
 fi
 export DISPLAY=$xdisplay
 
-# Not exec: the trap above must still end the session, stop the X server and
-# remove the temporary folders. In the background, so that a signal to run.sh
-# is acted on at once rather than once the command has ended; its standard
-# input stays run.sh's.
+# Not exec: the trap above must still have the session, the X server and the
+# temporary folders ended. In the background, so that a signal to run.sh is
+# acted on at once rather than once the command has ended; its standard input
+# stays run.sh's. A shell without job control starts what it runs in the
+# background with SIGINT and SIGQUIT ignored: the command gets them as run.sh
+# got them (read at the top, before any trap of run.sh's).
 status=0
 before_session=${!:-}
-setsid -w dbus-run-session -- "$here/inside.sh" "$@" <&0 &
+env "${dispositions[@]}" setsid -w dbus-run-session -- "$here/inside.sh" "$@" <&0 &
 session=$!
+note session "$session"
 # The time limit is kept here rather than by `timeout`, which would signal
 # only its own process group: at the limit the whole session gets SIGTERM,
 # and SIGKILL after the grace time. The timer reads a pipe that nobody writes
@@ -174,6 +193,7 @@ session=$!
 mkfifo "$tmp/limit"
 (read -r -t "$limit" _ <>"$tmp/limit" || true) &
 timer=$!
+note process "$timer"
 ended=
 wait -n -p ended "$session" "$timer" || status=$?
 if [ "$ended" != "$session" ]; then

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Ends a session of run.sh once run.sh has ended, however it ended. No trap of
+# run.sh's sees a SIGKILL, to run.sh or to its process group (`timeout -s
+# KILL`, a CI's own kill), and the X server, the bus, the command and the
+# timer would stay. So run.sh starts this guard first, in a session of its own
+# out of reach of run.sh's process group, on a pipe of which only run.sh holds
+# the other end (bash closes a coprocess's pipe in everything else it
+# starts): the end of that pipe is the end of run.sh. The guard makes the
+# session's folder and writes its name, ended by a NUL, to its standard output
+# (back to run.sh), so that no folder is made that it does not remove. Until
+# the end of run.sh it reads what there is to end, a line each:
+#   session ID   every process of session ID (the command's), and process ID
+#                itself, run.sh's child, until it has made the session
+#   process PID  one process (the X server, the timer)
+# Then it ends the sessions' processes, SIGTERM and SIGKILL to those still
+# there after the grace time, then the other processes the same way, and
+# removes the session's folder. run.sh ends a session only by closing the pipe
+# and waiting for the guard: there is one way to end it.
+#   guard.sh GRACE <notes
+set -uo pipefail
+grace=$1
+# Not cut short by a signal, nor by a closed standard error.
+trap '' INT TERM HUP PIPE
+folder=$(mktemp -d "${TMPDIR:-/tmp}/vardeko-session-XXXXXX") || folder=
+printf '%s\0' "$folder"
+exec >&2
+
+# Sets `fields` to the fields of /proc/$1/stat after the process's name, from
+# its state on (state ppid pgrp session …, its start time at 19); returns 1
+# when there is no such process, it has ended (a zombie) or the file is not as
+# expected. The name can hold any byte, line breaks and ")" too (a process
+# names itself, and its name is that of the file it was started from), so the
+# file is read whole and taken apart after the last ") ".
+proc_fields() {
+  local -
+  local text=
+  set -f  # nor anything taken for a file name pattern
+  fields=()
+  { IFS= read -r -d '' text <"/proc/$1/stat"; } 2>/dev/null
+  [[ $text == *") "* ]] || return 1
+  # shellcheck disable=SC2206 # numbers and a letter, split on purpose
+  fields=(${text##*) })
+  [ "${#fields[@]}" -gt 19 ] && [[ ${fields[0]} != [ZX] ]]
+}
+
+# A process id is kept with the start time the process had when noted, and
+# only that process is ended: once one has ended and been waited for, its id
+# can be another's.
+declare -A started=()
+sessions=()
+processes=()
+
+# Sets `pids` to the live processes of session $1, and to $1 itself while it
+# is the process noted and has not yet made the session.
+session_processes() {
+  local stat pid
+  pids=()
+  for stat in /proc/[0-9]*/stat; do
+    pid=${stat#/proc/}
+    pid=${pid%/stat}
+    proc_fields "$pid" || continue
+    if [ "${fields[3]}" = "$1" ] || { [ "$pid" = "$1" ] && [ "${fields[19]}" = "${started[$1]-}" ]; }; then
+      pids+=("$pid")
+    fi
+  done
+}
+# Sets `pids` to the noted processes still running.
+noted_processes() {
+  local pid
+  pids=()
+  for pid in "${processes[@]}"; do
+    if proc_fields "$pid" && [ "${fields[19]}" = "${started[$pid]-}" ]; then
+      pids+=("$pid")
+    fi
+  done
+}
+# Ends the processes that $1 (one of the two above, given the rest) finds:
+# SIGTERM, then SIGKILL to those still there after the grace time; returns
+# once none is left.
+end_processes() {
+  local find=$1 pids tries
+  shift
+  "$find" "$@"
+  [ "${#pids[@]}" -gt 0 ] || return 0
+  kill -TERM "${pids[@]}" 2>/dev/null
+  kill -CONT "${pids[@]}" 2>/dev/null  # a stopped process acts on SIGTERM only then
+  for ((tries = 0; tries < grace * 10; tries++)); do
+    "$find" "$@"
+    [ "${#pids[@]}" -gt 0 ] || break
+    sleep 0.1
+  done
+  for ((tries = 0; tries < 100 && ${#pids[@]} > 0; tries++)); do
+    kill -KILL "${pids[@]}" 2>/dev/null
+    sleep 0.05
+    "$find" "$@"
+  done
+  [ "${#pids[@]}" -eq 0 ] || echo "session: processes ${pids[*]} could not be ended" >&2
+}
+
+# Each step of the ending in a subshell, so that a fault in one (an unbound
+# variable ends a shell at once) is reported and the steps after it still run.
+failed=0
+step() {
+  local status=0
+  ("$@") || status=$?
+  if [ "$status" != 0 ]; then
+    echo "session: ending the session: '$*' failed with status $status; the rest goes on" >&2
+    failed=1
+  fi
+}
+
+while read -r kind id; do
+  # Noted again (run.sh notes what it knows once more when it ends): the
+  # first note holds.
+  [[ $id =~ ^[1-9][0-9]{0,9}$ ]] && [ -z "${started[$id]+set}" ] || continue
+  case $kind in
+    session) sessions+=("$id") ;;
+    process) processes+=("$id") ;;
+    *) continue ;;
+  esac
+  started[$id]=
+  if proc_fields "$id"; then started[$id]=${fields[19]}; fi
+done
+
+for id in "${sessions[@]}"; do
+  step end_processes session_processes "$id"
+done
+step end_processes noted_processes
+if [ -n "$folder" ]; then
+  step rm -rf -- "$folder"
+fi
+exit "$failed"
