@@ -133,7 +133,9 @@ trap cleanup EXIT
 # A signal does not wait for the command: the exit runs the cleanup above.
 trap 'exit 130' INT
 trap 'exit 143' TERM
-coproc guard { exec setsid "$here/guard.sh" "$grace"; }
+# -w: should setsid have to fork (a caller with job control), run.sh still
+# waits for the guard itself.
+coproc guard { exec setsid -w "$here/guard.sh" "$grace"; }
 guard_pid=$!
 # Not $guard_PID nor ${guard[@]}: bash unsets them once the guard has ended.
 guard_fd=${guard[1]-}
