@@ -2010,12 +2010,12 @@ int page_process(const std::set<int>& before) {
 
 // A page's process that ends (a crash, or the memory watch at its limit) takes
 // with it what waited on it. A reload it had not taken leaves the account
-// crashed, with nothing loaded: no verdict of the reload's shows it as ready.
-// A dialog it had open is closed with it, and holds no later reload: the
-// crashed account's reload brings the page back, and a hang of the new page
-// is ended by one reload.
+// crashed, with nothing loaded: no verdict of the reload's shows it as ready,
+// also when its leave prompt was open. A dialog it had open is closed with
+// it, and holds no later reload: the crashed account's reload brings the page
+// back, and a hang of the new page is ended by one reload.
 TEST_F(ServicePages, AReloadMeetsAnEndedProcess) {
-  enum class Waits { Nothing, Dialog, Print };
+  enum class Waits { Nothing, Dialog, Print, LeavePrompt };
   struct Row {
     std::string name;
     std::string work;                    // what the page is doing when its process ends
@@ -2027,12 +2027,13 @@ TEST_F(ServicePages, AReloadMeetsAnEndedProcess) {
       {"ended 5 s after a reload of a busy page", "for (;;) {}", Waits::Nothing, 5.0},
       {"ended with an alert open", "alert('x');", Waits::Dialog, std::nullopt},
       {"ended with its print dialog open", "print();", Waits::Print, std::nullopt},
+      {"ended with the leave prompt of a reload open", "", Waits::LeavePrompt, 1.5},
   };
   fakes::LogCapture log;
-  auto tokens = [&](const std::string& id) {
+  auto tokens = [&](const std::string& id, const std::string& prefix) {
     std::vector<std::string> out;
     for (const auto& title : host->titles(id)) {
-      if (title.starts_with("work ")) out.push_back(title);
+      if (title.starts_with(prefix) && !title.ends_with(" clicked")) out.push_back(title);
     }
     return out;
   };
@@ -2057,18 +2058,27 @@ TEST_F(ServicePages, AReloadMeetsAnEndedProcess) {
     SCOPED_TRACE(row.name);
     const std::string id = "e" + std::to_string(++n);
     const AccountId account(id);
+    const bool asks = row.waits == Waits::LeavePrompt;
+    const std::string prefix = asks ? "leave " : "work ";
     const auto others = vardeko_platform::descendant_web_processes();
-    host->create(host->spec(id, service.url("/work"), static_cast<std::uint8_t>(80 + n)));
+    host->create(host->spec(id, service.url(asks ? "/leave" : "/work"),
+                            static_cast<std::uint8_t>(80 + n)));
     const std::string label = *host->hosts->webview(account);
     WebKitWebView* view = host->shell->view(label);
-    ASSERT_TRUE(run_until([&] { return !tokens(id).empty(); }));
+    ASSERT_TRUE(run_until([&] { return !tokens(id, prefix).empty(); }));
     const int pid = page_process({others.begin(), others.end()});
     ASSERT_GT(pid, 0);
     PageDialogs dialogs(view);
     PrintDialogs printer(GTK_WINDOW(host->window));
     // The user, should the dialog stay: long after the host would have closed it.
     printer.hold_for(std::chrono::seconds(20));
-    host->evaluate(id, "setTimeout(function () {" + row.work + "}, 0);");
+    if (asks) {
+      // The engine asks only on a page the user has acted on.
+      host->click(id);
+      ASSERT_TRUE(host->wait_title(id, tokens(id, prefix).front() + " clicked"));
+    } else {
+      host->evaluate(id, "setTimeout(function () {" + row.work + "}, 0);");
+    }
     if (row.waits == Waits::Dialog) {
       ASSERT_TRUE(run_until([&] { return dialogs.open(); }));
     }
@@ -2088,17 +2098,18 @@ TEST_F(ServicePages, AReloadMeetsAnEndedProcess) {
       EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), 0u);
     }
     EXPECT_FALSE(dialogs.open());
+    EXPECT_EQ(dialogs.shown(), row.waits == Waits::Dialog || asks ? 1 : 0);
     EXPECT_EQ(printer.answered, 0);
 
     // The crashed account's reload: the page in a new process.
     host->hosts->reload(account);
-    ASSERT_TRUE(run_until([&] { return tokens(id).size() == 2; }));
+    ASSERT_TRUE(run_until([&] { return tokens(id, prefix).size() == 2; }));
     EXPECT_TRUE(run_until([&] { return host->loads_finished(id) > finished; }));
     // The new page hangs, and one reload ends it.
     host->evaluate(id, "setTimeout(function () { for (;;) {} }, 0);");
     run_for(std::chrono::milliseconds(300));
     host->hosts->reload(account);
-    EXPECT_TRUE(run_until([&] { return tokens(id).size() == 3; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(run_until([&] { return tokens(id, prefix).size() == 3; }, std::chrono::seconds(30)));
     EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), 1u);
     EXPECT_EQ(host->posted<sessions::cmd::Terminated>(id), 1u);
     host->hosts->destroy(account);
