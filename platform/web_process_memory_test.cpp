@@ -157,15 +157,31 @@ bool two_pipes(int (&first)[2], int (&second)[2]) {
   return false;
 }
 
+// A process started for a test, and the one in it that the watch is to find.
+struct StandIn {
+  pid_t top = -1;  // our child
+  pid_t pid = -1;  // the web process
+};
+// The parent's side of a stand-in started by fork() as `top`: the pid that it
+// writes to `ready` once it is in place. A stand-in that never says so is
+// ended, and none is returned.
+StandIn await_stand_in(pid_t top, int (&ready)[2]) {
+  ::close(ready[1]);
+  StandIn out;
+  if (top > 0 && ::read(ready[0], &out.pid, sizeof out.pid) == sizeof out.pid) out.top = top;
+  ::close(ready[0]);
+  if (out.top < 0 && top > 0) {
+    ::kill(top, SIGKILL);
+    ::waitpid(top, nullptr, 0);
+  }
+  return out;
+}
+
 // A process under the web process's name (or `name`) that maps the watch's
 // marker (the C library), holds `extra` bytes more than at its start, and
 // waits: this process's child at depth 1, else `depth` - 1 levels below it
 // under processes named as the sandbox's (bwrap), each of which ends when its
 // child does, with the child's status.
-struct StandIn {
-  pid_t top = -1;  // our child
-  pid_t pid = -1;  // the web process
-};
 StandIn web_process_stand_in(std::size_t extra, int depth = 1,
                              const char* name = "WebKitWebProcess") {
   int ready[2];
@@ -203,15 +219,7 @@ StandIn web_process_stand_in(std::size_t extra, int depth = 1,
     (void)!::write(ready[1], &self, sizeof self);
     for (;;) ::pause();
   }
-  ::close(ready[1]);
-  StandIn out;
-  if (top > 0 && ::read(ready[0], &out.pid, sizeof out.pid) == sizeof out.pid) out.top = top;
-  ::close(ready[0]);
-  if (out.top < 0 && top > 0) {
-    ::kill(top, SIGKILL);
-    ::waitpid(top, nullptr, 0);
-  }
-  return out;
+  return await_stand_in(top, ready);
 }
 
 // Ended by `signal`, at whatever depth: a sandbox's level exits with 128 and
@@ -369,15 +377,7 @@ StandIn crowd_stand_in(int n) {
     ::close(ready[1]);
     for (;;) ::pause();
   }
-  ::close(ready[1]);
-  StandIn out;
-  if (top > 0 && ::read(ready[0], &out.pid, sizeof out.pid) == sizeof out.pid) out.top = top;
-  ::close(ready[0]);
-  if (out.top < 0 && top > 0) {
-    ::kill(top, SIGKILL);
-    ::waitpid(top, nullptr, 0);
-  }
-  return out;
+  return await_stand_in(top, ready);
 }
 
 // Of the accounts' web processes, the watch ends the one past the limit (the

@@ -487,6 +487,15 @@ struct Harness {
   std::size_t loads_finished(const std::string& account) const {
     return posted<vardeko_core::sessions::cmd::LoadFinished>(account);
   }
+  // The titles that the test pages give each load ("<prefix><token>"), in
+  // order, without those that only mark a click.
+  std::vector<std::string> tokens(const std::string& account, const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const auto& title : titles(account)) {
+      if (title.starts_with(prefix) && !title.ends_with(" clicked")) out.push_back(title);
+    }
+    return out;
+  }
   bool saw_title(const std::string& account, const std::string& title) const {
     auto all = titles(account);
     return std::find(all.begin(), all.end(), title) != all.end();
@@ -1701,6 +1710,18 @@ TEST_F(ServicePages, AReloadRecoversAPageStuckInALoop) {
   host->hosts->destroy(AccountId("b1"));
 }
 
+// Runs `act` once from a main-loop timer, `ms` from now.
+void run_later(guint ms, std::function<void()> act) {
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, ms,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(act)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 // Whether the engine's login dialog is open in the view.
 bool login_dialog_open(WebKitWebView* view) {
   const GType type = g_type_from_name("WebKitAuthenticationDialog");
@@ -1886,27 +1907,12 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
   constexpr auto kUserReads = std::chrono::seconds(12);
   fakes::LogCapture log;
   auto tokens = [&](const std::string& id, const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const auto& title : host->titles(id)) {
-      if (title.starts_with(prefix) && !title.ends_with(" clicked")) out.push_back(title);
-    }
-    return out;
+    return host->tokens(id, prefix);
   };
   // The reload comes from a timer: a print dialog runs its own loop, and only
   // timers run while it is open.
-  struct Reload {
-    ServiceWebviews* hosts;
-    AccountId account;
-  };
   auto reload_in = [&](const AccountId& account, guint ms) {
-    g_timeout_add_full(
-        G_PRIORITY_DEFAULT, ms,
-        [](gpointer data) -> gboolean {
-          auto* r = static_cast<Reload*>(data);
-          r->hosts->reload(r->account);
-          return G_SOURCE_REMOVE;
-        },
-        new Reload{host->hosts.get(), account}, [](gpointer data) { delete static_cast<Reload*>(data); });
+    run_later(ms, [hosts = host->hosts.get(), account] { hosts->reload(account); });
   };
 
   int n = 0;
@@ -2031,25 +2037,7 @@ TEST_F(ServicePages, AReloadMeetsAnEndedProcess) {
   };
   fakes::LogCapture log;
   auto tokens = [&](const std::string& id, const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const auto& title : host->titles(id)) {
-      if (title.starts_with(prefix) && !title.ends_with(" clicked")) out.push_back(title);
-    }
-    return out;
-  };
-  // From timers: a print dialog runs its own loop, and only timers run while
-  // it is open.
-  struct Later {
-    std::function<void()> act;
-  };
-  auto later = [](guint ms, std::function<void()> act) {
-    g_timeout_add_full(
-        G_PRIORITY_DEFAULT, ms,
-        [](gpointer data) -> gboolean {
-          static_cast<Later*>(data)->act();
-          return G_SOURCE_REMOVE;
-        },
-        new Later{std::move(act)}, [](gpointer data) { delete static_cast<Later*>(data); });
+    return host->tokens(id, prefix);
   };
   namespace sessions = vardeko_core::sessions;
 
@@ -2084,10 +2072,12 @@ TEST_F(ServicePages, AReloadMeetsAnEndedProcess) {
     }
     guint end_in = 1500;
     if (row.after_reload) {
-      later(300, [hosts = host->hosts.get(), account] { hosts->reload(account); });
+      // From timers: a print dialog runs its own loop, and only timers run
+      // while it is open.
+      run_later(300, [hosts = host->hosts.get(), account] { hosts->reload(account); });
       end_in = 300 + static_cast<guint>(*row.after_reload * 1000);
     }
-    later(end_in, [pid] { kill(pid, SIGKILL); });
+    run_later(end_in, [pid] { kill(pid, SIGKILL); });
     ASSERT_TRUE(run_until([&] { return host->posted<sessions::cmd::Terminated>(id) == 1; },
                           std::chrono::seconds(30)));
     const auto finished = host->loads_finished(id);
