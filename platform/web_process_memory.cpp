@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/log.h"
 
@@ -57,10 +60,20 @@ constexpr std::size_t kChildrenListBytes = 4096;
 
 std::atomic<unsigned> g_limit_mib{kWebProcessMemoryLimitMiB};
 
-// The whole of a small /proc file, up to `limit` bytes; none when it cannot be read.
-std::optional<std::string> read_proc(const std::string& path, std::size_t limit = 4096) {
+// Whether an open failed for want of a descriptor, this process's (EMFILE) or
+// the system's (ENFILE): what was to be opened may well be there.
+bool out_of_files(int error) { return error == EMFILE || error == ENFILE; }
+
+// The whole of a small /proc file, up to `limit` bytes; none when it cannot be
+// read. When it cannot be opened for want of a descriptor, the error goes
+// into `shortage`, if given.
+std::optional<std::string> read_proc(const std::string& path, std::size_t limit = 4096,
+                                     int* shortage = nullptr) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    if (shortage && out_of_files(errno)) *shortage = errno;
+    return std::nullopt;
+  }
   std::string text;
   char buffer[4096];
   while (text.size() < limit) {
@@ -120,8 +133,9 @@ bool has_ended(int pidfd) {
 
 // The numbers in a thread's list of children (its first `limit` bytes),
 // added to `out`.
-void read_children(const std::string& path, std::size_t limit, std::vector<int>& out) {
-  auto children = read_proc(path, limit);
+void read_children(const std::string& path, std::size_t limit, std::vector<int>& out,
+                   int& shortage) {
+  auto children = read_proc(path, limit, &shortage);
   if (!children) return;
   // Each number ends with a space: one that a long list cut is left out.
   children->resize(children->rfind(' ') + 1);
@@ -133,8 +147,9 @@ void read_children(const std::string& path, std::size_t limit, std::vector<int>&
 
 // The children of process `pid` (`self` for this one) with `threads`
 // threads: a child is listed under the thread that started it. At most
-// `budget` threads are read, and what is read is taken from it.
-std::vector<int> children_of(int pid, bool self, long threads, std::size_t& budget) {
+// `budget` threads are read, and what is read is taken from it. Short of
+// descriptors, it stops with the error in `shortage`.
+std::vector<int> children_of(int pid, bool self, long threads, std::size_t& budget, int& shortage) {
   std::vector<int> out;
   const std::string task =
       self ? std::string("/proc/self/task") : "/proc/" + std::to_string(pid) + "/task";
@@ -145,16 +160,19 @@ std::vector<int> children_of(int pid, bool self, long threads, std::size_t& budg
     // children, are looked at in the next round.
     if (budget == 0) return out;
     --budget;
-    read_children(task + "/" + std::to_string(pid) + "/children", limit, out);
+    read_children(task + "/" + std::to_string(pid) + "/children", limit, out, shortage);
     return out;
   }
   DIR* tasks = ::opendir(task.c_str());
-  if (!tasks) return out;
+  if (!tasks) {
+    if (out_of_files(errno)) shortage = errno;
+    return out;
+  }
   while (const dirent* entry = ::readdir(tasks)) {
     if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    if (budget == 0) break;
+    if (budget == 0 || shortage != 0) break;
     --budget;
-    read_children(task + "/" + entry->d_name + "/children", limit, out);
+    read_children(task + "/" + entry->d_name + "/children", limit, out, shortage);
   }
   ::closedir(tasks);
   return out;
@@ -185,7 +203,8 @@ void set_web_process_memory_limit_for_testing(unsigned mib) {
 
 std::vector<int> descendant_web_processes() {
   WebProcessMemoryWatch::SeenMap before, now;
-  auto found = WebProcessMemoryWatch::walk(before, now, std::chrono::steady_clock::now());
+  int shortage = 0;
+  auto found = WebProcessMemoryWatch::walk(before, now, std::chrono::steady_clock::now(), shortage);
   for (auto& [pid, entry] : now) ::close(entry.pidfd);
   return found;
 }
@@ -262,118 +281,158 @@ void WebProcessMemoryWatch::start() {
   if (source_ == 0) source_ = g_timeout_add_seconds(1, on_tick, this);
 }
 
-// Breadth first from this process, over the lists of children that each
+// Depth first from this process, over the lists of children that each
 // thread of a process has. A number in a list may have been freed and taken
 // by another process by the time it is looked at, so each process named is
 // held by a pidfd and checked before it is kept:
-// - one held since the round before: it must not have ended after the list
-//   was read, so the number was still its own when the list named it;
-// - one met anew, or one that was not a web process: its stat is read after
-//   the pidfd is opened, its parent must be the process whose list named it,
-//   and it must not have ended after the stat was read, so that the stat was
-//   its own.
+// - a web process held since the round before: it must not have ended after
+//   the list was read, so the number was still its own when the list named
+//   it;
+// - any other: its stat is read after the pidfd is opened, its parent must be
+//   the process whose list named it, and it must not have ended after the
+//   stat was read, so that the stat was its own.
 // And the parent, itself held and checked so, must not have ended after its
-// children were looked at, so that its number was still its own. Each
-// process kept is so a descendant at the moment it was looked at. A web
-// process ends its branch; so does any other of WebKit's. What is below each
-// child of this process is read on that child's budget (kBranchProcesses,
-// kBranchThreads).
+// child was looked at, so that its number was still its own. Each process
+// kept is so a descendant at the moment it was looked at. A web process ends
+// its branch; so does any other of WebKit's. What is below each child of this
+// process is read on that child's budget (kBranchProcesses, kBranchThreads).
+// Only the web processes stay held after the walk: any other is let go once
+// what is below it has been looked at, so what is open at once is the web
+// processes and the few of one path down (kMaxDepth), however many processes
+// there are. Short of descriptors (`shortage`: the error), the walk stops
+// there: what it has not looked at stays in `before`.
 std::vector<int> WebProcessMemoryWatch::walk(SeenMap& before, SeenMap& now,
-                                             std::chrono::steady_clock::time_point when) {
+                                             std::chrono::steady_clock::time_point when,
+                                             int& shortage) {
   struct Budget {
     std::size_t processes = kBranchProcesses;
     std::size_t threads = kBranchThreads;
   };
+  // A process on the path down to the one in hand: this process, or one
+  // below it held by its pidfd until all below it has been looked at.
   struct Parent {
     int pid;
     int pidfd;  // -1: this process
-    long threads;
     int depth;
-    std::size_t branch;  // its budget in `budgets`; none for this process
+    std::size_t branch;         // its budget in `budgets`; none for this process
+    std::vector<int> children;  // as its threads listed them
+    std::size_t next = 0;       // the first of them still to look at
   };
+  shortage = 0;
   std::vector<int> found;
   std::vector<Budget> budgets;
-  std::vector<Parent> parents{{static_cast<int>(::getpid()), -1, 0, 0, 0}};
-  struct Child {
-    int pid;
-    long threads;
-    bool web;
-  };
-  std::vector<Child> children;
-  for (std::size_t next = 0; next < parents.size(); ++next) {
-    const Parent parent = parents[next];
-    const bool self = parent.pidfd < 0;
+  std::unordered_set<int> met;
+  std::vector<Parent> path;
+  {
     // This process's own threads and children are what it started: all are
     // looked at.
     std::size_t all = SIZE_MAX;
-    Budget* budget = self ? nullptr : &budgets[parent.branch];
-    children.clear();
-    for (int pid : children_of(parent.pid, self, parent.threads, self ? all : budget->threads)) {
-      if (now.contains(pid)) continue;
-      if (budget) {
-        if (budget->processes == 0) break;
-        --budget->processes;
+    const int self = static_cast<int>(::getpid());
+    path.push_back({self, -1, 0, 0, children_of(self, true, 0, all, shortage)});
+  }
+  while (!path.empty() && shortage == 0) {
+    Parent& parent = path.back();
+    if (parent.next == parent.children.size()) {
+      if (parent.pidfd >= 0) ::close(parent.pidfd);
+      path.pop_back();
+      continue;
+    }
+    const int pid = parent.children[parent.next++];
+    const bool self = parent.pidfd < 0;
+    if (!met.insert(pid).second) continue;
+    if (!self) {
+      Budget& budget = budgets[parent.branch];
+      if (budget.processes == 0) {
+        parent.next = parent.children.size();
+        continue;
       }
-      Seen entry;
-      if (auto it = before.find(pid); it != before.end()) {
-        entry = it->second;
-        before.erase(it);
-        // The process seen before under this number has ended: the number may
-        // be another's now, looked at afresh.
-        if (has_ended(entry.pidfd)) {
-          ::close(entry.pidfd);
-          entry = Seen{};
-        }
+      --budget.processes;
+    }
+    Seen entry;
+    bool held = false;  // since the round before
+    if (auto it = before.find(pid); it != before.end()) {
+      entry = it->second;
+      before.erase(it);
+      held = true;
+      // The process seen before under this number has ended: the number may
+      // be another's now, looked at afresh.
+      if (has_ended(entry.pidfd)) {
+        ::close(entry.pidfd);
+        entry = Seen{};
+        held = false;
       }
-      if (entry.pidfd >= 0 && entry.web) {
-        // Alive since the round before and after the list was read, so the
-        // list named it, the child of a parent checked below: only its name
-        // is read (the cheaper file), in case it has become another program.
-        auto name = read_proc("/proc/" + std::to_string(pid) + "/comm", 64);
-        if (name && name->starts_with(kWebProcessName)) {
-          now.emplace(pid, entry);
-          children.push_back({pid, 0, true});
+    }
+    // Short of descriptors: a held web process is not taken for gone.
+    auto let_go = [&] {
+      if (held) {
+        before.emplace(pid, entry);
+      } else if (entry.pidfd >= 0) {
+        ::close(entry.pidfd);
+      }
+    };
+    bool web = false;
+    std::optional<ProcessStat> stat;
+    if (held) {
+      // Alive since the round before and after the list was read, so the
+      // list named it: only its name is read (the cheaper file), in case it
+      // has become another program.
+      auto name = read_proc("/proc/" + std::to_string(pid) + "/comm", 64, &shortage);
+      web = name && name->starts_with(kWebProcessName);
+    }
+    if (!web && shortage == 0) {
+      if (!held) {
+        entry.pidfd = pidfd_open(pid);
+        if (entry.pidfd < 0) {
+          if (out_of_files(errno)) shortage = errno;
           continue;
         }
-      }
-      if (entry.pidfd < 0) {
-        entry.pidfd = pidfd_open(pid);
-        if (entry.pidfd < 0) continue;
+        // Should it be a web process, it is one from now: a sandbox's starts
+        // as bwrap, and maps the extension only once it has become one.
         entry.first = when;
       }
-      auto text = read_proc("/proc/" + std::to_string(pid) + "/stat", 1024);
-      auto stat = text ? parse_process_stat(*text) : std::nullopt;
-      if (!stat || stat->parent != parent.pid || has_ended(entry.pidfd)) {
+      auto text = read_proc("/proc/" + std::to_string(pid) + "/stat", 1024, &shortage);
+      stat = text ? parse_process_stat(*text) : std::nullopt;
+      if (shortage == 0 && (!stat || stat->parent != parent.pid || has_ended(entry.pidfd))) {
         ::close(entry.pidfd);
         continue;
       }
-      const bool web = stat->name.starts_with(kWebProcessName);
-      // A process that has just become a web process (a sandbox's, which
-      // starts as bwrap) maps the extension from now on.
-      if (web && !entry.web) {
-        entry.first = when;
-        entry.watched = false;
-      }
-      entry.web = web;
-      now.emplace(pid, entry);
-      if (web || (!stat->name.starts_with(kWebKitProcessPrefix) && parent.depth + 1 < kMaxDepth))
-        children.push_back({pid, stat->threads, web});
+      if (stat) web = stat->name.starts_with(kWebProcessName);
     }
-    // Its children were its own only if it still lives.
-    if (parent.pidfd >= 0 && has_ended(parent.pidfd)) continue;
-    for (const Child& child : children) {
-      if (child.web) {
-        found.push_back(child.pid);
+    if (shortage != 0) {
+      let_go();
+      break;
+    }
+    // Its parent's child only if the parent still lives; else no more of
+    // its list is looked at.
+    if (!self && has_ended(parent.pidfd)) {
+      parent.next = parent.children.size();
+      if (web) {
+        now.emplace(pid, entry);
       } else {
-        std::size_t branch = parent.branch;
-        if (self) {
-          branch = budgets.size();
-          budgets.emplace_back();
-        }
-        parents.push_back(
-            {child.pid, now.at(child.pid).pidfd, child.threads, parent.depth + 1, branch});
+        ::close(entry.pidfd);
       }
+      continue;
     }
+    if (web) {
+      now.emplace(pid, entry);
+      found.push_back(pid);
+      continue;
+    }
+    if (stat->name.starts_with(kWebKitProcessPrefix) || parent.depth + 1 >= kMaxDepth) {
+      ::close(entry.pidfd);
+      continue;
+    }
+    std::size_t branch = parent.branch;
+    if (self) {
+      branch = budgets.size();
+      budgets.emplace_back();
+    }
+    const int depth = parent.depth + 1;
+    auto children = children_of(pid, false, stat->threads, budgets[branch].threads, shortage);
+    path.push_back({pid, entry.pidfd, depth, branch, std::move(children)});
+  }
+  for (const Parent& parent : path) {
+    if (parent.pidfd >= 0) ::close(parent.pidfd);
   }
   return found;
 }
@@ -383,7 +442,20 @@ std::vector<int> WebProcessMemoryWatch::check() {
   const auto now = std::chrono::steady_clock::now();
   const std::uint64_t limit = std::uint64_t{g_limit_mib.load()} << 20;
   SeenMap seen;
-  const std::vector<int> found = walk(seen_, seen, now);
+  int shortage = 0;
+  const std::vector<int> found = walk(seen_, seen, now, shortage);
+  if (shortage != 0) {
+    // Some other part of the process has taken every descriptor (or the
+    // system has none left): the round is cut short and tried again in the
+    // next. Said once: it would otherwise fill the log each second.
+    if (!told_shortage_) {
+      told_shortage_ = true;
+      log(LogLevel::Warn, "memory watch out of file descriptors",
+          {{"error", std::strerror(shortage)}});
+    }
+    // What the round did not get to has not gone.
+    seen.merge(seen_);
+  }
   // Processes that the walk did not meet (gone, or past its bounds) are let
   // go, with their pidfds.
   for (auto& [pid, entry] : seen_) ::close(entry.pidfd);

@@ -83,10 +83,16 @@ std::optional<ProcessStat> parse_process_stat(std::string_view stat);
 // hides no other account's web process from it. The accounts' processes are
 // told from others (the front end's) by a file that they map: the host's web
 // process extension, which only the accounts' web contexts load (the sandbox
-// binds it at the same path). Each process is held by a pidfd from the round
-// that first sees it, checked after it is opened to be still alive and below
-// us, and signalled only through it, so a number that the process has left
-// and another has taken is never signalled. Main thread.
+// binds it at the same path). Each process met is held by a pidfd, checked
+// after it is opened to be still alive and below us; a web process is held
+// from the round that first sees it on and signalled only through it, so a
+// number that the process has left and another has taken is never
+// signalled. Any other process is held only while what runs below it is
+// looked at: what the watch holds open is one descriptor for each web
+// process and a few more during a round, however many processes run below
+// this one, so that it never takes the files that the rest of the process
+// needs. A round that finds no descriptor free stops where it is, keeps what
+// it holds, and says so in the log the first time. Main thread.
 class WebProcessMemoryWatch {
  public:
   // `marker`: the end of the mapped file's path, e.g. "/libname.so".
@@ -102,24 +108,25 @@ class WebProcessMemoryWatch {
   std::vector<int> check();
 
  private:
-  // A process below this one that a round met.
+  // A web process below this one that a round met.
   struct Seen {
     int pidfd = -1;        // the process itself, whatever its number names later
-    bool web = false;      // it ran the web process when last looked at
     bool watched = false;  // it maps the marker
     std::chrono::steady_clock::time_point first;  // looked at first as a web process
   };
   using SeenMap = std::unordered_map<int, Seen>;
-  // One walk over the processes below this one: each met is put in `now`,
-  // held by its pidfd from `before` (taken out of it) or by a new one. Returns
-  // the web processes, in the order met.
+  // One walk over the processes below this one: each web process met is put
+  // in `now`, held by its pidfd from `before` (taken out of it) or by a new
+  // one. Returns the web processes, in the order met. `shortage`: 0, or the
+  // error (EMFILE, ENFILE) that stopped the walk for want of a descriptor.
   static std::vector<int> walk(SeenMap& before, SeenMap& now,
-                               std::chrono::steady_clock::time_point when);
+                               std::chrono::steady_clock::time_point when, int& shortage);
   friend std::vector<int> descendant_web_processes();
 
   std::string marker_;
   SeenMap seen_;
   unsigned source_ = 0;
+  bool told_shortage_ = false;  // the log has been told of a want of descriptors
 };
 
 }  // namespace vardeko_platform

@@ -1,5 +1,6 @@
 #include "platform/web_process_memory.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
@@ -7,16 +8,20 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/log.h"
 
 namespace vardeko_platform {
 namespace {
@@ -146,6 +151,15 @@ TEST(HeldMemory, AMappedFileDoesNotCountWhileAnonymousAndSharedMemoryDo) {
   EXPECT_GT(held_now(), held + kSize / 2);
   ::munmap(shared, kSize);
   ::close(memory);
+}
+
+// Whether this process can still open a file: a pipe, opened and closed.
+bool pipe_opens() {
+  int ends[2];
+  if (::pipe(ends) != 0) return false;
+  ::close(ends[0]);
+  ::close(ends[1]);
+  return true;
 }
 
 // Both pipes or, closing what it opened, neither.
@@ -380,6 +394,34 @@ StandIn crowd_stand_in(int n) {
   return await_stand_in(top, ready);
 }
 
+// What a test started and changed, ended and put back as it was: the
+// processes, the files it holds open, the limits of memory and of open files,
+// and the log.
+struct Cleanup {
+  std::vector<pid_t> tops;
+  std::vector<int> files;
+  std::optional<rlimit> open_files;
+  ~Cleanup() {
+    set_web_process_memory_limit_for_testing(0);
+    set_log_sink({});
+    if (open_files) ::setrlimit(RLIMIT_NOFILE, &*open_files);
+    for (int fd : files) ::close(fd);
+    for (pid_t pid : tops) {
+      if (pid <= 0) continue;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  // Lowers the soft limit of open files to `soft`.
+  bool limit_open_files(rlim_t soft) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    if (!open_files) open_files = limit;
+    limit.rlim_cur = soft;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+  }
+};
+
 // Of the accounts' web processes, the watch ends the one past the limit (the
 // newest account's), through its pidfd, and forgets it once it is gone,
 // however many accounts there are: with web processes that are children of
@@ -388,12 +430,17 @@ StandIn crowd_stand_in(int n) {
 // is never ended, nor one below the depth the watch looks to; one at the far
 // end of a crowd below one of our children is not looked at, and the crowd
 // hides no account's from the watch. A process that becomes a web process
-// after the watch first saw it is watched from then on.
+// after the watch first saw it is watched from then on. Under the usual soft
+// limit of open files, with many of them taken by others, the watch still
+// finds every account's web process and leaves this process free to open
+// files.
 TEST(WebProcessMemoryWatch, EndsOnlyTheProcessPastTheLimit) {
   struct Tree {
     const char* name;
     int accounts;
     bool sandboxed;
+    rlim_t open_files = 0;  // the soft limit of open files; 0: as it is
+    int others = 0;         // files that this process holds open besides
   };
   const Tree trees[] = {
       {"children", 2, false},
@@ -401,18 +448,11 @@ TEST(WebProcessMemoryWatch, EndsOnlyTheProcessPastTheLimit) {
       // Seven processes an account: more than a walk that counted all the
       // processes it met against one fixed budget got to.
       {"50 sandboxed", 50, true},
+      // 455 processes below us and 585 files: more than the limit, were each
+      // process met held open.
+      {"65 sandboxed, 1,024 open files", 65, true, 1024, 585},
   };
-  struct Cleanup {
-    std::vector<pid_t> tops;
-    ~Cleanup() {
-      set_web_process_memory_limit_for_testing(0);
-      for (pid_t pid : tops) {
-        if (pid <= 0) continue;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-      }
-    }
-  } crowds;
+  Cleanup crowds;
   // Started before the accounts, so that a walk that went through it first
   // would spend its bounds there.
   const StandIn crowd = crowd_stand_in(300);
@@ -421,6 +461,13 @@ TEST(WebProcessMemoryWatch, EndsOnlyTheProcessPastTheLimit) {
   for (const Tree& tree : trees) {
     SCOPED_TRACE(tree.name);
     Cleanup children;
+    for (int i = 0; i < tree.others; ++i) {
+      children.files.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+      ASSERT_GE(children.files.back(), 0);
+    }
+    if (tree.open_files != 0) {
+      ASSERT_TRUE(children.limit_open_files(tree.open_files));
+    }
     // A child starts out holding what this process holds, shared with it.
     auto small_held = process_held_memory_bytes(crowd.pid);
     ASSERT_TRUE(small_held);
@@ -444,8 +491,10 @@ TEST(WebProcessMemoryWatch, EndsOnlyTheProcessPastTheLimit) {
     ASSERT_GT(late.pid, 0);
 
     EXPECT_EQ(descendant_web_processes(), webs);
+    EXPECT_TRUE(pipe_opens());
     WebProcessMemoryWatch watch("/libc.so.6");
     ASSERT_EQ(watch.check(), std::vector<int>{large.pid});
+    EXPECT_TRUE(pipe_opens());
     int status = 0;
     ASSERT_EQ(::waitpid(large.top, &status, 0), large.top);
     std::erase(children.tops, large.top);
@@ -455,6 +504,7 @@ TEST(WebProcessMemoryWatch, EndsOnlyTheProcessPastTheLimit) {
     EXPECT_EQ(::kill(crowd.pid, 0), 0);
     EXPECT_TRUE(orphan.alive());
     EXPECT_TRUE(watch.check().empty());
+    EXPECT_TRUE(pipe_opens());
 
     ASSERT_TRUE(late.become());
     ASSERT_EQ(watch.check(), std::vector<int>{late.pid});
@@ -462,7 +512,55 @@ TEST(WebProcessMemoryWatch, EndsOnlyTheProcessPastTheLimit) {
     std::erase(children.tops, late.pid);
     EXPECT_TRUE(ended_by(status, SIGKILL)) << status;
     EXPECT_TRUE(watch.check().empty());
+    EXPECT_TRUE(pipe_opens());
   }
+}
+
+// Rounds that find no descriptor free (the rest of this process has taken
+// them all) end nothing and say so in the log once, however many they are;
+// once descriptors are free again, the watch goes on with what it held and
+// ends a page that passed the limit meanwhile.
+TEST(WebProcessMemoryWatch, SaysOnceThatItHasNoDescriptorLeft) {
+  std::vector<std::string> told;  // outlives the sink, which the cleanup takes back
+  Cleanup cleanup;
+  set_log_sink([&told](LogLevel, std::string_view message, const std::vector<LogField>&) {
+    told.emplace_back(message);
+  });
+  const StandIn small = web_process_stand_in(0, 3);
+  cleanup.tops.push_back(small.top);
+  ASSERT_GT(small.top, 0);
+  auto small_held = process_held_memory_bytes(small.pid);
+  ASSERT_TRUE(small_held);
+  set_web_process_memory_limit_for_testing(static_cast<unsigned>(*small_held / kMiB) + 48);
+  const StandIn large = web_process_stand_in(96 * kMiB, 3);
+  cleanup.tops.push_back(large.top);
+  ASSERT_GT(large.top, 0);
+  Late late(96 * kMiB);
+  cleanup.tops.push_back(late.pid);
+  ASSERT_GT(late.pid, 0);
+  WebProcessMemoryWatch watch("/libc.so.6");
+  // A line logged while descriptors are free: UBSan's first look at the log's
+  // sink opens a pipe, which it could not do below.
+  EXPECT_EQ(watch.check(), std::vector<int>{large.pid});
+
+  ASSERT_TRUE(cleanup.limit_open_files(256));
+  for (;;) {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      ASSERT_EQ(errno, EMFILE);
+      break;
+    }
+    cleanup.files.push_back(fd);
+  }
+  ASSERT_TRUE(late.become());
+  EXPECT_TRUE(watch.check().empty());
+  EXPECT_TRUE(watch.check().empty());
+  for (int fd : cleanup.files) ::close(fd);
+  cleanup.files.clear();
+
+  EXPECT_EQ(watch.check(), std::vector<int>{late.pid});
+  EXPECT_EQ(std::count(told.begin(), told.end(), "memory watch out of file descriptors"), 1);
+  EXPECT_EQ(::kill(small.pid, 0), 0);
 }
 
 }  // namespace
