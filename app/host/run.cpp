@@ -16,6 +16,7 @@
 #include "app/host/logging/logger.h"
 #include "app/host/setup.h"
 #include "app/host/shell/application.h"
+#include "platform/open_file_limit.h"
 
 namespace vardeko_lib::run {
 
@@ -148,6 +149,8 @@ void on_run_event(shell::Application& app, RunEvent event) {
 }
 
 int run(int argc, char** argv) {
+  // First, so that every thread and process started from here on has it.
+  vardeko_platform::raise_open_file_limit();
   std::vector<std::string> args(argv, argv + argc);
   auto context = on_context_thread(inner);
   if (!context) {
