@@ -24,6 +24,17 @@
 // at (256 processes) found every sandboxed account's web process up to 36
 // accounts and fewer past them (28 of 40 in the application, the newest left
 // out), and only a few of the fifty here.
+//
+// A round holds open one pidfd for each web process and, while it looks
+// below them, those of one path down; a walk that kept a pidfd for every
+// process it met until the next round held seven for each sandboxed account
+// and ran out of descriptors under the usual soft limit of 1,024. Each
+// process that is not a web process now costs a pidfd opened and closed
+// again each round, some 4.5 us here. Measured side by side with that walk
+// on a machine under load (where it took some three times the figures
+// above): one account 165-170 us (was 160-165), twelve 520-550 us (445),
+// fifty 1.7-2.0 ms (1.4-1.5 ms); sandboxed, one 260-275 us (250-275), twelve
+// 1.8-2.0 ms (1.5 ms), fifty 7.3-8.3 ms (6.3-6.9 ms).
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/prctl.h>
