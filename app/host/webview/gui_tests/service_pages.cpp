@@ -358,6 +358,16 @@ class Service {
       body = "<!doctype html><title>frame</title><p>Bi\u00ean lai</p>"
              "<script>window.receipt = function () { print(); };"
              "parent.document.title = 'receipt ready';</script>";
+    } else if (p == "/unread") {
+      // Nine unread messages; with ?once, only on the first load, which the
+      // engine would otherwise take from its cache for a reload.
+      soup_message_headers_append(out, "Cache-Control", "no-store");
+      const bool again =
+          query != nullptr && std::string_view(query) == "once" &&
+          std::count_if(service->requests.begin(), service->requests.end(), [](const Request& r) {
+            return r.path == "/unread" && r.query == "once";
+          }) > 1;
+      body = again ? "<!doctype html><body></body>" : "<!doctype html><title>(9) Chat</title>";
     } else if (p == "/to-foreign") {
       soup_message_headers_append(out, "Location", service->foreign_url("/popup?foreign").c_str());
       soup_server_message_set_status(msg, 302, nullptr);
@@ -2328,6 +2338,62 @@ bool listening(int port) {
   if (connection) g_object_unref(connection);
   g_object_unref(client);
   return connection != nullptr;
+}
+
+// When a page's process ends the engine clears the view's title. That empty
+// title is no page's: the unread count stands until the page loads again and
+// gives its own, an empty one too. A page that clears its title while it runs
+// is heard.
+TEST_F(ServicePages, AnEndedProcessLeavesThePagesTitle) {
+  struct Row {
+    std::string name;
+    std::string page;
+    bool hangs;  // ended by the host's own restart of a hung page, else killed
+    std::string title_back;
+  };
+  const std::vector<Row> rows = {
+      {"killed", "/unread", false, "(9) Chat"},
+      {"killed, back with no title", "/unread?once", false, ""},
+      {"ended by the host's restart", "/unread", true, "(9) Chat"},
+  };
+  namespace sessions = vardeko_core::sessions;
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string id = "t" + std::to_string(++n);
+    const AccountId account(id);
+    const auto others = vardeko_platform::descendant_web_processes();
+    host->create(host->spec(id, service.url(row.page), static_cast<std::uint8_t>(100 + n)));
+    ASSERT_TRUE(run_until([&] { return host->loads_finished(id) == 1; }));
+    host->evaluate(
+        id, "document.title = ''; setTimeout(function () { document.title = '(9) Chat'; }, 0);");
+    const std::vector<std::string> alive = {"(9) Chat", "", "(9) Chat"};
+    ASSERT_TRUE(run_until([&] { return host->titles(id) == alive; }));
+
+    if (row.hangs) {
+      // The page takes no reload: only the host's restart brings it back.
+      host->evaluate(id, "setTimeout(function () { for (;;) {} }, 0);");
+      run_for(std::chrono::milliseconds(300));
+      host->hosts->reload(account);
+    } else {
+      const int pid = page_process({others.begin(), others.end()});
+      ASSERT_GT(pid, 0);
+      kill(pid, SIGKILL);
+      ASSERT_TRUE(run_until([&] { return host->posted<sessions::cmd::Terminated>(id) == 1; }));
+      run_for(std::chrono::milliseconds(300));
+      EXPECT_EQ(host->titles(id), alive);
+      host->hosts->reload(account);
+    }
+    EXPECT_TRUE(run_until([&] { return host->loads_finished(id) == 2; }, std::chrono::seconds(30)));
+    run_for(std::chrono::milliseconds(300));
+    // The page's title, once or twice (read from the page, and told by the
+    // engine), and nothing else.
+    const auto titles = host->titles(id);
+    ASSERT_GT(titles.size(), alive.size());
+    EXPECT_EQ(std::set<std::string>(titles.begin() + alive.size(), titles.end()),
+              std::set<std::string>{row.title_back});
+    host->hosts->destroy(account);
+  }
 }
 
 TEST_F(ServicePages, HttpProxyWithTheKeychainPassword) {
