@@ -1,6 +1,7 @@
 #include "app/host/webview/gtk_view_shell.h"
 
 #include "app/host/logging/logger.h"
+#include "app/host/webview/crash_notice.h"
 #include "app/host/webview/downloads.h"
 #include "app/host/webview/extension/protocol.h"
 #include "app/host/webview/media_policy.h"
@@ -639,17 +640,19 @@ Outcome GtkViewShell::place_detached(const std::string& label, const std::string
   hints.min_width = kDetachedMinWidth;
   hints.min_height = kDetachedMinHeight;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view->web_view));
-  g_signal_connect(window, "delete-event", G_CALLBACK(on_detached_delete), view);
-  // Reloading from this window reloads its own account, not the active one.
-  add_shortcuts(window, *hooks_, [weak = std::weak_ptr(self_), label] {
+  // Reloading from this window, by its shortcut or its crash notice, reloads
+  // its own account, not the active one.
+  auto reload = [weak = std::weak_ptr(self_), label] {
     auto shell = weak.lock();
     if (!shell) return;
     namespace sessions = vardeko_core::sessions;
     if (const View* v = (*shell)->find(label)) {
       post(v, sessions::Cmd{sessions::cmd::Reload{v->request.account}});
     }
-  });
+  };
+  hold_under_crash_notice(GTK_WINDOW(window), view->web_view, reload);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_detached_delete), view);
+  add_shortcuts(window, *hooks_, reload);
   view->window = window;
   gtk_widget_show_all(window);
   return {};

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -1429,8 +1430,9 @@ TEST_F(ServicePages, CtrlRInADetachedWindowReloadsThatAccount) {
       }
     }
     g_list_free(toplevels);
-    if (window == nullptr) return false;
-    const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window))));
+    const auto label = host->hosts->webview(spec.account);
+    if (window == nullptr || !label) return false;
+    const char* title = webkit_web_view_get_title(host->shell->view(*label));
     return title != nullptr && std::string_view(title) == "page /detached";
   }));
   ASSERT_EQ(loads(), 1);
@@ -2394,6 +2396,77 @@ TEST_F(ServicePages, AnEndedProcessLeavesThePagesTitle) {
               std::set<std::string>{row.title_back});
     host->hosts->destroy(account);
   }
+}
+
+// The first widget at or below `root`, internal children included, that
+// `match` takes.
+GtkWidget* find_widget(GtkWidget* root, const std::function<bool(GtkWidget*)>& match) {
+  if (match(root)) return root;
+  if (!GTK_IS_CONTAINER(root)) return nullptr;
+  struct Search {
+    const std::function<bool(GtkWidget*)>* match;
+    GtkWidget* found;
+  } search{&match, nullptr};
+  gtk_container_forall(
+      GTK_CONTAINER(root),
+      [](GtkWidget* child, gpointer data) {
+        auto* s = static_cast<Search*>(data);
+        if (s->found == nullptr) s->found = find_widget(child, *s->match);
+      },
+      &search);
+  return search.found;
+}
+
+// A detached account's window says that its page has ended, from the end of
+// its process until the page loads again, and its button reloads that
+// account. The host's own restart of a hung page is no such end.
+TEST_F(ServicePages, ADetachedWindowSaysItsPageHasEnded) {
+  namespace sessions = vardeko_core::sessions;
+  const AccountId account("w1");
+  auto spec = host->spec("w1", service.url("/unread"), 110);
+  spec.detached = true;
+  const auto others = vardeko_platform::descendant_web_processes();
+  host->create(spec);
+  ASSERT_TRUE(run_until([&] { return host->loads_finished("w1") == 1; }));
+  const std::string label = *host->hosts->webview(account);
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(host->shell->view(label)));
+  ASSERT_TRUE(GTK_IS_WINDOW(window));
+  GtkWidget* text = find_widget(window, [](GtkWidget* w) {
+    return GTK_IS_LABEL(w) &&
+           std::string_view(gtk_label_get_text(GTK_LABEL(w))) == "Trang bị dừng, bấm Tải lại.";
+  });
+  GtkWidget* button = find_widget(window, [](GtkWidget* w) {
+    const char* label = GTK_IS_BUTTON(w) ? gtk_button_get_label(GTK_BUTTON(w)) : nullptr;
+    return label != nullptr && std::string_view(label) == "Tải lại";
+  });
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(button, nullptr);
+  int shows = 0;
+  g_signal_connect(text, "map",
+                   G_CALLBACK(+[](GtkWidget*, gpointer n) { ++*static_cast<int*>(n); }), &shows);
+  auto shown = [&] { return gtk_widget_is_drawable(text) != FALSE; };
+  EXPECT_FALSE(shown());
+
+  // A hung page, which only the host's restart brings back.
+  host->evaluate("w1", "setTimeout(function () { for (;;) {} }, 0);");
+  run_for(std::chrono::milliseconds(300));
+  host->hosts->reload(account);
+  ASSERT_TRUE(run_until([&] { return host->loads_finished("w1") == 2; }, std::chrono::seconds(30)));
+  EXPECT_EQ(shows, 0);
+
+  const int pid = page_process({others.begin(), others.end()});
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGKILL);
+  ASSERT_TRUE(run_until([&] { return host->posted<sessions::cmd::Terminated>("w1") == 1; }));
+  EXPECT_TRUE(run_until(shown));
+
+  gtk_button_clicked(GTK_BUTTON(button));
+  EXPECT_EQ(host->posted<sessions::cmd::Reload>("w1"), 1u);
+  // The core's answer to it.
+  host->hosts->reload(account);
+  EXPECT_TRUE(run_until([&] { return host->loads_finished("w1") == 3; }, std::chrono::seconds(30)));
+  EXPECT_FALSE(shown());
+  host->hosts->destroy(account);
 }
 
 TEST_F(ServicePages, HttpProxyWithTheKeychainPassword) {
