@@ -1,11 +1,13 @@
 #include "app/host/webview/gtk_view_shell.h"
 
 #include "app/host/logging/logger.h"
+#include "app/host/webview/crash_notice.h"
 #include "app/host/webview/downloads.h"
 #include "app/host/webview/extension/protocol.h"
 #include "app/host/webview/media_policy.h"
 #include "app/host/webview/page_dialogs.h"
 #include "app/host/webview/page_scripts.h"
+#include "app/host/webview/page_title.h"
 #include "app/host/webview/print_runs.h"
 #include "app/host/webview/reload_guard.h"
 #include "app/host/webview/user_press.h"
@@ -88,13 +90,6 @@ void post(const View* view, Command command) {
 }
 
 // ---- Handlers of a service web view ----------------------------------------
-
-void on_title(WebKitWebView* web_view, GParamSpec*, gpointer data) {
-  const auto* view = static_cast<const View*>(data);
-  const char* title = webkit_web_view_get_title(web_view);
-  post(view, vardeko_core::unread::Cmd{
-                 vardeko_core::unread::cmd::TitleChanged{view->request.account, title ? title : ""}});
-}
 
 // Whether the view has a page of its own to reload: a reload before the
 // first commit, or after a first load that failed, finds nothing to reload.
@@ -602,7 +597,17 @@ Outcome GtkViewShell::build(const ViewRequest& request) {
     vardeko_platform::answer_proxy_authentication(web_view, view->proxy_credentials);
   }
 
-  g_signal_connect(web_view, "notify::title", G_CALLBACK(on_title), view.get());
+  // The page's titles reach its account while it is in the table: a title
+  // read from the page may come after the view has gone.
+  report_page_titles(
+      web_view, [weak = std::weak_ptr(self_), label = request.label](const std::string& title) {
+        auto shell = weak.lock();
+        if (!shell) return;
+        if (const View* v = (*shell)->find(label)) {
+          post(v, vardeko_core::unread::Cmd{
+                      vardeko_core::unread::cmd::TitleChanged{v->request.account, title}});
+        }
+      });
   g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), view.get());
   g_signal_connect(web_view, "script-dialog", G_CALLBACK(on_script_dialog), view.get());
   g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), view.get());
@@ -635,17 +640,19 @@ Outcome GtkViewShell::place_detached(const std::string& label, const std::string
   hints.min_width = kDetachedMinWidth;
   hints.min_height = kDetachedMinHeight;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view->web_view));
-  g_signal_connect(window, "delete-event", G_CALLBACK(on_detached_delete), view);
-  // Reloading from this window reloads its own account, not the active one.
-  add_shortcuts(window, *hooks_, [weak = std::weak_ptr(self_), label] {
+  // Reloading from this window, by its shortcut or its crash notice, reloads
+  // its own account, not the active one.
+  auto reload = [weak = std::weak_ptr(self_), label] {
     auto shell = weak.lock();
     if (!shell) return;
     namespace sessions = vardeko_core::sessions;
     if (const View* v = (*shell)->find(label)) {
       post(v, sessions::Cmd{sessions::cmd::Reload{v->request.account}});
     }
-  });
+  };
+  hold_under_crash_notice(GTK_WINDOW(window), view->web_view, reload);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_detached_delete), view);
+  add_shortcuts(window, *hooks_, reload);
   view->window = window;
   gtk_widget_show_all(window);
   return {};

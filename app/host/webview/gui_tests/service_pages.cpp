@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -358,6 +359,16 @@ class Service {
       body = "<!doctype html><title>frame</title><p>Bi\u00ean lai</p>"
              "<script>window.receipt = function () { print(); };"
              "parent.document.title = 'receipt ready';</script>";
+    } else if (p == "/unread") {
+      // Nine unread messages; with ?once, only on the first load, which the
+      // engine would otherwise take from its cache for a reload.
+      soup_message_headers_append(out, "Cache-Control", "no-store");
+      const bool again =
+          query != nullptr && std::string_view(query) == "once" &&
+          std::count_if(service->requests.begin(), service->requests.end(), [](const Request& r) {
+            return r.path == "/unread" && r.query == "once";
+          }) > 1;
+      body = again ? "<!doctype html><body></body>" : "<!doctype html><title>(9) Chat</title>";
     } else if (p == "/to-foreign") {
       soup_message_headers_append(out, "Location", service->foreign_url("/popup?foreign").c_str());
       soup_server_message_set_status(msg, 302, nullptr);
@@ -1419,8 +1430,9 @@ TEST_F(ServicePages, CtrlRInADetachedWindowReloadsThatAccount) {
       }
     }
     g_list_free(toplevels);
-    if (window == nullptr) return false;
-    const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window))));
+    const auto label = host->hosts->webview(spec.account);
+    if (window == nullptr || !label) return false;
+    const char* title = webkit_web_view_get_title(host->shell->view(*label));
     return title != nullptr && std::string_view(title) == "page /detached";
   }));
   ASSERT_EQ(loads(), 1);
@@ -2328,6 +2340,133 @@ bool listening(int port) {
   if (connection) g_object_unref(connection);
   g_object_unref(client);
   return connection != nullptr;
+}
+
+// When a page's process ends the engine clears the view's title. That empty
+// title is no page's: the unread count stands until the page loads again and
+// gives its own, an empty one too. A page that clears its title while it runs
+// is heard.
+TEST_F(ServicePages, AnEndedProcessLeavesThePagesTitle) {
+  struct Row {
+    std::string name;
+    std::string page;
+    bool hangs;  // ended by the host's own restart of a hung page, else killed
+    std::string title_back;
+  };
+  const std::vector<Row> rows = {
+      {"killed", "/unread", false, "(9) Chat"},
+      {"killed, back with no title", "/unread?once", false, ""},
+      {"ended by the host's restart", "/unread", true, "(9) Chat"},
+  };
+  namespace sessions = vardeko_core::sessions;
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string id = "t" + std::to_string(++n);
+    const AccountId account(id);
+    const auto others = vardeko_platform::descendant_web_processes();
+    host->create(host->spec(id, service.url(row.page), static_cast<std::uint8_t>(100 + n)));
+    ASSERT_TRUE(run_until([&] { return host->loads_finished(id) == 1; }));
+    host->evaluate(
+        id, "document.title = ''; setTimeout(function () { document.title = '(9) Chat'; }, 0);");
+    const std::vector<std::string> alive = {"(9) Chat", "", "(9) Chat"};
+    ASSERT_TRUE(run_until([&] { return host->titles(id) == alive; }));
+
+    if (row.hangs) {
+      // The page takes no reload: only the host's restart brings it back.
+      host->evaluate(id, "setTimeout(function () { for (;;) {} }, 0);");
+      run_for(std::chrono::milliseconds(300));
+      host->hosts->reload(account);
+    } else {
+      const int pid = page_process({others.begin(), others.end()});
+      ASSERT_GT(pid, 0);
+      kill(pid, SIGKILL);
+      ASSERT_TRUE(run_until([&] { return host->posted<sessions::cmd::Terminated>(id) == 1; }));
+      run_for(std::chrono::milliseconds(300));
+      EXPECT_EQ(host->titles(id), alive);
+      host->hosts->reload(account);
+    }
+    EXPECT_TRUE(run_until([&] { return host->loads_finished(id) == 2; }, std::chrono::seconds(30)));
+    run_for(std::chrono::milliseconds(300));
+    // The page's title, once or twice (read from the page, and told by the
+    // engine), and nothing else.
+    const auto titles = host->titles(id);
+    ASSERT_GT(titles.size(), alive.size());
+    EXPECT_EQ(std::set<std::string>(titles.begin() + alive.size(), titles.end()),
+              std::set<std::string>{row.title_back});
+    host->hosts->destroy(account);
+  }
+}
+
+// The first widget at or below `root`, internal children included, that
+// `match` takes.
+GtkWidget* find_widget(GtkWidget* root, const std::function<bool(GtkWidget*)>& match) {
+  if (match(root)) return root;
+  if (!GTK_IS_CONTAINER(root)) return nullptr;
+  struct Search {
+    const std::function<bool(GtkWidget*)>* match;
+    GtkWidget* found;
+  } search{&match, nullptr};
+  gtk_container_forall(
+      GTK_CONTAINER(root),
+      [](GtkWidget* child, gpointer data) {
+        auto* s = static_cast<Search*>(data);
+        if (s->found == nullptr) s->found = find_widget(child, *s->match);
+      },
+      &search);
+  return search.found;
+}
+
+// A detached account's window says that its page has ended, from the end of
+// its process until the page loads again, and its button reloads that
+// account. The host's own restart of a hung page is no such end.
+TEST_F(ServicePages, ADetachedWindowSaysItsPageHasEnded) {
+  namespace sessions = vardeko_core::sessions;
+  const AccountId account("w1");
+  auto spec = host->spec("w1", service.url("/unread"), 110);
+  spec.detached = true;
+  const auto others = vardeko_platform::descendant_web_processes();
+  host->create(spec);
+  ASSERT_TRUE(run_until([&] { return host->loads_finished("w1") == 1; }));
+  const std::string label = *host->hosts->webview(account);
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(host->shell->view(label)));
+  ASSERT_TRUE(GTK_IS_WINDOW(window));
+  GtkWidget* text = find_widget(window, [](GtkWidget* w) {
+    return GTK_IS_LABEL(w) &&
+           std::string_view(gtk_label_get_text(GTK_LABEL(w))) == "Trang bị dừng, bấm Tải lại.";
+  });
+  GtkWidget* button = find_widget(window, [](GtkWidget* w) {
+    const char* label = GTK_IS_BUTTON(w) ? gtk_button_get_label(GTK_BUTTON(w)) : nullptr;
+    return label != nullptr && std::string_view(label) == "Tải lại";
+  });
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(button, nullptr);
+  int shows = 0;
+  g_signal_connect(text, "map",
+                   G_CALLBACK(+[](GtkWidget*, gpointer n) { ++*static_cast<int*>(n); }), &shows);
+  auto shown = [&] { return gtk_widget_is_drawable(text) != FALSE; };
+  EXPECT_FALSE(shown());
+
+  // A hung page, which only the host's restart brings back.
+  host->evaluate("w1", "setTimeout(function () { for (;;) {} }, 0);");
+  run_for(std::chrono::milliseconds(300));
+  host->hosts->reload(account);
+  ASSERT_TRUE(run_until([&] { return host->loads_finished("w1") == 2; }, std::chrono::seconds(30)));
+  EXPECT_EQ(shows, 0);
+
+  const int pid = page_process({others.begin(), others.end()});
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGKILL);
+  ASSERT_TRUE(run_until([&] { return host->posted<sessions::cmd::Terminated>("w1") == 1; }));
+  EXPECT_TRUE(run_until(shown));
+
+  gtk_button_clicked(GTK_BUTTON(button));
+  EXPECT_EQ(host->posted<sessions::cmd::Reload>("w1"), 1u);
+  // The core's answer to it.
+  host->hosts->reload(account);
+  EXPECT_TRUE(run_until([&] { return host->loads_finished("w1") == 3; }, std::chrono::seconds(30)));
+  EXPECT_FALSE(shown());
+  host->hosts->destroy(account);
 }
 
 TEST_F(ServicePages, HttpProxyWithTheKeychainPassword) {

@@ -31,4 +31,18 @@ describe("WelcomePage", () => {
     expect(screen.getByText("Chọn một tài khoản ở bên trái để bắt đầu.")).toBeTruthy();
     expect(screen.queryByRole("button")).toBeNull();
   });
+
+  // The page lies under the active account's view, and shows through a view
+  // whose page has ended: it must not ask for the account already picked.
+  it.each(["crashed", "ready"] as const)(
+    "asks for no account while one is active (%s)",
+    (phase) => {
+      useViewStore.setState({
+        accounts: [accountView("a"), accountView("b")],
+        sessions: { active: "a", phases: { a: phase }, detached: [] },
+      });
+      render(<WelcomePage />);
+      expect(screen.queryByText("Chọn một tài khoản ở bên trái để bắt đầu.")).toBeNull();
+    },
+  );
 });

@@ -4,10 +4,14 @@ import { Button } from "@/components/ui/button";
 import { t } from "@/lib/texts";
 import { useAccountLists } from "@/sidebar/useAccountLists";
 import { goToPage } from "@/state/actions";
+import { useViewStore } from "@/state/viewStore";
 
 /** The home page: a first step for a new user, else a hint to pick an account. */
 export function WelcomePage() {
   const { visible } = useAccountLists();
+  // While an account is active this page lies under its web view, and a view
+  // whose page has ended lets it show through: no hint to pick one then.
+  const picked = useViewStore((s) => s.sessions.active !== null);
   return (
     <div className="flex h-full items-center justify-center px-8">
       <div className="flex w-full max-w-md flex-col items-center text-center">
@@ -27,7 +31,7 @@ export function WelcomePage() {
             </Button>
           </>
         ) : (
-          <p className="mt-8 text-[15px] text-muted-foreground">{t.welcome.pick}</p>
+          !picked && <p className="mt-8 text-[15px] text-muted-foreground">{t.welcome.pick}</p>
         )}
       </div>
     </div>
