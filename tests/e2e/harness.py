@@ -327,17 +327,25 @@ class Ui:
             raise AssertionError(f"{acc.get_role_name()} {acc.get_name()!r} has no place on screen")
         return x + w // 2, y + h // 2
 
+    @staticmethod
+    def move_to(x, y):
+        """Puts the pointer on (x, y). `mousemove --sync` waits for the
+        pointer to move, which it does not when it stands there already (a
+        second click on one spot): then it is left where it is."""
+        shell = dict(line.split("=", 1) for line in
+                     run("xdotool", "getmouselocation", "--shell").splitlines() if "=" in line)
+        if (shell.get("X"), shell.get("Y")) != (str(x), str(y)):
+            run("xdotool", "mousemove", "--sync", str(x), str(y))
+
     def click(self, acc, button=1):
-        x, y = self.point(acc)
-        run("xdotool", "mousemove", "--sync", str(x), str(y))
-        run("xdotool", "click", str(button))
+        self.click_at(*self.point(acc), button)
 
     def hover(self, acc):
         x, y = self.point(acc)
-        run("xdotool", "mousemove", "--sync", str(x + 1), str(y + 1))
+        self.move_to(x + 1, y + 1)
 
     def click_at(self, x, y, button=1):
-        run("xdotool", "mousemove", "--sync", str(x), str(y))
+        self.move_to(x, y)
         run("xdotool", "click", str(button))
 
     @staticmethod

@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
 # Ends a session of run.sh once run.sh has ended, however it ended. No trap of
 # run.sh's sees a SIGKILL, to run.sh or to its process group (`timeout -s
-# KILL`, a CI's own kill), and the X server, the bus, the command and the
-# timer would stay. So run.sh starts this guard first, in a session of its own
-# out of reach of run.sh's process group, on a pipe of which only run.sh holds
-# the other end (bash closes a coprocess's pipe in everything else it
-# starts): the end of that pipe is the end of run.sh. The guard makes the
-# session's folder and writes its name, ended by a NUL, to its standard output
-# (back to run.sh), so that no folder is made that it does not remove. Until
-# the end of run.sh it reads what there is to end, a line each:
+# KILL`, a CI's own kill), nor ctest's at a test's TIMEOUT, which is sent to
+# run.sh and every process below it; and the X server, the bus, the command
+# and the timer would stay. So run.sh starts this guard first, twice removed
+# (no process of run.sh's is its parent: ctest does not find it below run.sh)
+# and in a session of its own (out of reach of run.sh's process group), on a
+# pipe of which only run.sh holds the other end (bash closes a coprocess's
+# pipe in everything else it starts): the end of that pipe is the end of
+# run.sh. The guard makes the session's folder and writes its name, ended by
+# a NUL, to its standard output (back to run.sh), so that no folder is made
+# that it does not remove. Until the end of run.sh it reads what there is to
+# end, a line each:
 #   session ID   every process of session ID (the command's), and process ID
 #                itself, run.sh's child, until it has made the session
 #   process PID  one process (the X server, the timer)
+#   display N    X display :N, whose socket file a killed server leaves
 # Then it ends the sessions' processes, SIGTERM and SIGKILL to those still
-# there after the grace time, then the other processes the same way, and
-# removes the session's folder. run.sh ends a session only by closing the pipe
-# and waiting for the guard: there is one way to end it.
-#   guard.sh GRACE <notes
+# there after the grace time, then the other processes the same way, removes
+# the socket files of the displays and the session's folder, and writes its
+# status (0, or 1 when a step failed) and a line break to file descriptor 3
+# for the process that started it, which cannot wait for it. run.sh ends a
+# session only by closing the pipe and waiting for the guard: there is one
+# way to end it.
+#   guard.sh GRACE <notes 3>status
 set -uo pipefail
 grace=$1
 # Not cut short by a signal, nor by a closed standard error.
@@ -49,18 +56,31 @@ proc_fields() {
 declare -A started=()
 sessions=()
 processes=()
+displays=()
+# What the last look found each process to be, "START SESSION", checked again
+# right before each signal.
+declare -A found=()
 
 # Sets `pids` to the live processes of session $1, and to $1 itself while it
-# is the process noted and has not yet made the session.
+# is the process noted and has not yet made the session. A live process $1
+# that is not the one noted has the number now: the kernel gives a number
+# out again only once no process has it for its id, group or session, so
+# nothing of the noted session is left, and a session of that number is
+# another's.
 session_processes() {
   local stat pid
   pids=()
+  found=()
+  if proc_fields "$1" && [ "${fields[19]}" != "${started[$1]-}" ]; then
+    return 0
+  fi
   for stat in /proc/[0-9]*/stat; do
     pid=${stat#/proc/}
     pid=${pid%/stat}
     proc_fields "$pid" || continue
     if [ "${fields[3]}" = "$1" ] || { [ "$pid" = "$1" ] && [ "${fields[19]}" = "${started[$1]-}" ]; }; then
       pids+=("$pid")
+      found[$pid]="${fields[19]} ${fields[3]}"
     fi
   done
 }
@@ -68,11 +88,25 @@ session_processes() {
 noted_processes() {
   local pid
   pids=()
+  found=()
   for pid in "${processes[@]}"; do
     if proc_fields "$pid" && [ "${fields[19]}" = "${started[$pid]-}" ]; then
       pids+=("$pid")
+      found[$pid]="${fields[19]} ${fields[3]}"
     fi
   done
+}
+# Sends signal $1 to each process of `pids` that is still what the last look
+# found: its id can have become another's since. (What is left, the instant
+# between this reading of /proc and the signal, bash has no way to close.)
+signal_found() {
+  local pid
+  for pid in "${pids[@]}"; do
+    if proc_fields "$pid" && [ "${fields[19]} ${fields[3]}" = "${found[$pid]-}" ]; then
+      kill "-$1" "$pid" 2>/dev/null
+    fi
+  done
+  return 0
 }
 # Ends the processes that $1 (one of the two above, given the rest) finds:
 # SIGTERM, then SIGKILL to those still there after the grace time; returns
@@ -82,19 +116,36 @@ end_processes() {
   shift
   "$find" "$@"
   [ "${#pids[@]}" -gt 0 ] || return 0
-  kill -TERM "${pids[@]}" 2>/dev/null
-  kill -CONT "${pids[@]}" 2>/dev/null  # a stopped process acts on SIGTERM only then
+  signal_found TERM
+  signal_found CONT  # a stopped process acts on SIGTERM only then
   for ((tries = 0; tries < grace * 10; tries++)); do
     "$find" "$@"
     [ "${#pids[@]}" -gt 0 ] || break
     sleep 0.1
   done
   for ((tries = 0; tries < 100 && ${#pids[@]} > 0; tries++)); do
-    kill -KILL "${pids[@]}" 2>/dev/null
+    signal_found KILL
     sleep 0.05
     "$find" "$@"
   done
   [ "${#pids[@]}" -eq 0 ] || echo "session: processes ${pids[*]} could not be ended" >&2
+}
+
+# Removes the socket file of each noted display that no server listens on: a
+# server that got SIGKILL (with run.sh's process group, or from ctest) leaves
+# /tmp/.X11-unix/XN behind. A server that has taken the number since listens
+# on a file, or an abstract socket, of that name (/proc/net/unix), and keeps
+# its file.
+remove_display_sockets() {
+  local number path
+  for number in "${displays[@]}"; do
+    path=/tmp/.X11-unix/X$number
+    [ -S "$path" ] || continue
+    if ! awk -v path="$path" '$NF == path || $NF == "@" path { found = 1 } END { exit !found }' \
+      /proc/net/unix; then
+      rm -f -- "$path"
+    fi
+  done
 }
 
 # Each step of the ending in a subshell, so that a fault in one (an unbound
@@ -110,14 +161,18 @@ step() {
 }
 
 while read -r kind id; do
+  case $kind in
+    display)
+      [[ ! $id =~ ^(0|[1-9][0-9]{0,5})$ ]] || displays+=("$id")
+      continue
+      ;;
+    session | process) ;;
+    *) continue ;;
+  esac
   # Noted again (run.sh notes what it knows once more when it ends): the
   # first note holds.
   [[ $id =~ ^[1-9][0-9]{0,9}$ ]] && [ -z "${started[$id]+set}" ] || continue
-  case $kind in
-    session) sessions+=("$id") ;;
-    process) processes+=("$id") ;;
-    *) continue ;;
-  esac
+  if [ "$kind" = session ]; then sessions+=("$id"); else processes+=("$id"); fi
   started[$id]=
   if proc_fields "$id"; then started[$id]=${fields[19]}; fi
 done
@@ -126,7 +181,9 @@ for id in "${sessions[@]}"; do
   step end_processes session_processes "$id"
 done
 step end_processes noted_processes
+step remove_display_sockets
 if [ -n "$folder" ]; then
   step rm -rf -- "$folder"
 fi
+{ printf '%s\n' "$failed" >&3; } 2>/dev/null
 exit "$failed"

@@ -6,15 +6,18 @@
 # `timeout` does), 143 or 130 when run.sh was stopped by SIGTERM or SIGINT,
 # 2 for options it cannot take; otherwise with the command's own status. No
 # process of the session is left when run.sh returns, however it ends.
-# Killed (SIGKILL, to run.sh or to its process group, which no trap sees),
-# run.sh ends at once, and its guard (guard.sh), a process out of reach of
-# both, ends the session's processes, the X server and the timer (SIGKILL to
-# those still there after the grace time) and removes the session's folder.
+# Killed (SIGKILL, to run.sh or to its process group, which no trap sees, or
+# ctest's at a test's TIMEOUT, to run.sh and every process below it), run.sh
+# ends at once, and its guard (guard.sh), a process out of reach of all
+# three, ends the session's processes, the X server and the timer (SIGKILL to
+# those still there after the grace time) and removes the session's folder
+# and the socket file of a killed X server.
 # Not covered: a kill that also reaches the guard (every process of the user,
 # of a container or of a cgroup, which reaches the session's too); run.sh
 # killed in the instant between starting the X server, the session or the
-# timer and noting it to the guard on the next line, which leaves that one; a
-# daemon that makes yet another session of its own (see below).
+# timer, or learning the display's number, and noting it to the guard on the
+# next line, which leaves that one; a daemon that makes yet another session of
+# its own (see below).
 # The command starts with SIGINT and SIGQUIT as run.sh got them, so that a
 # test can stop a process with SIGINT; its standard input is run.sh's.
 #   run.sh [--no-keyring] [--desktop] [--screen WxH] [--timeout S] [--kill-after S] [--] command [args…]
@@ -24,7 +27,7 @@
 #                   are sent, and the accessibility bus
 #     --timeout     the command's time in seconds, more than 0, 240 unless given
 #     --kill-after  how long the session's processes have after SIGTERM before
-#                   SIGKILL, in whole seconds, 5 unless given
+#                   SIGKILL, in whole seconds up to 60, 5 unless given
 # The command finds the session's folder in VARDEKO_SESSION_DIR; the
 # notification server writes one JSON line per notification to
 # $VARDEKO_SESSION_DIR/notifications.jsonl and answers the control calls
@@ -59,8 +62,12 @@ while [ $# -gt 0 ]; do
     *) break ;;
   esac
 done
-if ! [[ $grace =~ ^[0-9]+$ ]]; then
-  echo "session: --kill-after takes whole seconds, not '$grace'" >&2
+# In decimal (bash's arithmetic would take 010 for 8, and 08 for no number),
+# and bounded: the guard waits that long, twice.
+if [[ $grace =~ ^0*([0-9]{1,2})$ ]] && [ $((10#${BASH_REMATCH[1]})) -le 60 ]; then
+  grace=$((10#${BASH_REMATCH[1]}))
+else
+  echo "session: --kill-after takes whole seconds up to 60, not '$grace'" >&2
   exit 2
 fi
 # `read -t` would take a text or a negative time as failing at once, and 0 as
@@ -99,8 +106,9 @@ guard_fd=
 tmp=
 session=
 xserver=
+xdisplay=
 timer=
-# Notes a process to the guard: `session ID` or `process PID`.
+# Notes a process to the guard: `session ID`, `process PID` or `display N`.
 note() {
   printf '%s %s\n' "$1" "$2" >&"$guard_fd"
 }
@@ -115,27 +123,44 @@ cleanup() {
   trap '' INT TERM PIPE  # a second signal does not cut the cleanup short
   [ -n "$guard_fd" ] || return 0
   # A signal can come between a start and its note: what run.sh knows of is
-  # noted once more (the guard keeps the first note of a process). Between
-  # the start and `session=$!`, $! is the session's already.
-  if [ -z "$session" ] && [ -n "${before_session+set}" ] && [ "${!:-}" != "$before_session" ]; then
-    session=$!
+  # noted once more (the guard keeps the first note of a process). Between a
+  # start in the background and the line that keeps its $!, $! is that
+  # process's already: the session's, or else the X server's or the timer's,
+  # noted as a process (after the session's own note, as a process it is
+  # nothing more). The guard's coprocess is no process to end.
+  local last=${!:-}
+  if [ -z "$session" ] && [ -n "${before_session+set}" ] && [ "$last" != "$before_session" ]; then
+    session=$last
   fi
   [ -z "$session" ] || note session "$session" 2>/dev/null || true
   [ -z "$xserver" ] || note process "$xserver" 2>/dev/null || true
+  [ -z "$xdisplay" ] || note display "${xdisplay#:}" 2>/dev/null || true
   [ -z "$timer" ] || note process "$timer" 2>/dev/null || true
+  [ -z "$last" ] || [ "$last" = "$guard_pid" ] || note process "$last" 2>/dev/null || true
   local fd=$guard_fd status=0
   exec {fd}>&-
   wait "$guard_pid" 2>/dev/null || status=$?
   # 1: the guard has said what went wrong.
-  [ "$status" -le 1 ] || echo "session: the guard ended with status $status" >&2
+  [ "$status" -le 1 ] || echo "session: the guard did not finish ending the session ($status)" >&2
 }
 trap cleanup EXIT
 # A signal does not wait for the command: the exit runs the cleanup above.
 trap 'exit 130' INT
 trap 'exit 143' TERM
-# -w: should setsid have to fork (a caller with job control), run.sh still
-# waits for the guard itself.
-coproc guard { exec setsid -w "$here/guard.sh" "$grace"; }
+# The guard is no child of run.sh: setsid -f starts it in a process of its
+# own, which the kernel hands to another parent as setsid returns, and ctest
+# finds it below no process of run.sh's. The coprocess ignores the signals
+# the guard ignores and stays until the guard has written its status, to end
+# with it: run.sh's end of the pipe lasts as long as the coprocess (bash
+# closes it once the coprocess has ended), and run.sh waits for the guard by
+# waiting for the coprocess. 2: the guard ended without its status.
+coproc guard {
+  trap '' INT TERM HUP
+  exec 4>&1
+  guard_status=$(setsid -f "$here/guard.sh" "$grace" 3>&1 >&4 4>&-)
+  [[ $guard_status =~ ^[01]$ ]] || guard_status=2
+  exit "$guard_status"
+}
 guard_pid=$!
 # Not $guard_PID nor ${guard[@]}: bash unsets them once the guard has ended.
 guard_fd=${guard[1]-}
@@ -174,8 +199,20 @@ if ! TMPDIR=$tmp start_display "${screen}x24" "$tmp/xvfb.log"; then
   cat "$tmp/xvfb.log" >&2 || true
   exit 1
 fi
+note display "${xdisplay#:}"
 export DISPLAY=$xdisplay
 
+# The time limit is kept here rather than by `timeout`, which would signal
+# only its own process group: at the limit the whole session gets SIGTERM,
+# and SIGKILL after the grace time. The timer reads a pipe that nobody writes
+# to (opened for reading and writing, it never waits for the other end), so
+# that no `pkill sleep` of a test can end it. Started and noted before the
+# command: once the command runs, there is no timer that run.sh, killed, has
+# yet to note.
+mkfifo "$tmp/limit"
+(read -r -t "$limit" _ <>"$tmp/limit" || true) &
+timer=$!
+note process "$timer"
 # Not exec: the trap above must still have the session, the X server and the
 # temporary folders ended. In the background, so that a signal to run.sh is
 # acted on at once rather than once the command has ended; its standard input
@@ -187,15 +224,6 @@ before_session=${!:-}
 env "${dispositions[@]}" setsid -w dbus-run-session -- "$here/inside.sh" "$@" <&0 &
 session=$!
 note session "$session"
-# The time limit is kept here rather than by `timeout`, which would signal
-# only its own process group: at the limit the whole session gets SIGTERM,
-# and SIGKILL after the grace time. The timer reads a pipe that nobody writes
-# to (opened for reading and writing, it never waits for the other end), so
-# that no `pkill sleep` of a test can end it.
-mkfifo "$tmp/limit"
-(read -r -t "$limit" _ <>"$tmp/limit" || true) &
-timer=$!
-note process "$timer"
 ended=
 wait -n -p ended "$session" "$timer" || status=$?
 if [ "$ended" != "$session" ]; then

@@ -4,24 +4,36 @@
 # at its time limit, when run.sh itself gets SIGTERM or SIGINT, when the
 # command ends but leaves processes behind, and while a process elsewhere on
 # the machine has a name that breaks a careless reading of /proc. Killed with
-# SIGKILL, alone or with its process group, run.sh leaves the ending to its
-# guard, and nothing of the session is left a few seconds on. The command
-# starts with SIGINT and SIGQUIT as run.sh got them (here their defaults), and
-# a time that is no time is a usage error. The command under run.sh ignores
-# SIGTERM and starts two children that ignore it too, one of them in a
-# process group of its own. Every process of a case carries a mark of its own
-# in its environment, by which the leftovers are looked for.
+# SIGKILL, alone or with its process group, or by ctest at a test's TIMEOUT
+# (run.sh and every process below it, while a process of the session whose
+# parent has ended is below none of them), run.sh leaves the ending to its
+# guard, and nothing of the session is left a few seconds on; a process that
+# has since taken the session's number for a session of its own is not taken
+# for the session's. Nothing of a session is left: no process, no session
+# folder, no socket file of its X display. The command starts with SIGINT and
+# SIGQUIT as run.sh got them (here their defaults); a time that is no time is
+# a usage error, and a grace time with a leading 0 is read in decimal. The
+# command under run.sh ignores SIGTERM and starts two children that ignore it
+# too, one of them in a process group of its own. Every process of a case
+# carries a mark of its own in its environment, by which the leftovers are
+# looked for.
 #   run_test.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 limit=1  # the limit case's --timeout
 grace=1  # --kill-after
-slack=3  # for starting the X server and the bus, and a loaded machine
+# Bounded only to catch a hang: how much longer than it should a row waits for
+# the command to start and for run.sh and what it leaves to end, on a loaded
+# machine (several copies of this test at once, each starting its sessions).
+slack=20
+ctest_limit=20  # the ctest case's TIMEOUT, within which its command has to start
 odd_name=$'a\nb) Z 1 2 3'  # the name case's process beside the session
 
-# $1: a file to create once all is started; $2: the case. The signals case
-# ends with the SigIgn bits of SIGINT (2) and SIGQUIT (4) that the command got,
-# as what it runs gets them (bash itself ignores SIGQUIT).
+# $1: the file to write once all is started: the display's number, the
+# session's id and the session's folder; $2: the case. The orphan case also
+# starts a process whose parent ends at once, below no process of the session.
+# The signals case ends with the SigIgn bits of SIGINT (2) and SIGQUIT (4) that
+# the command got, as what it runs gets them (bash itself ignores SIGQUIT).
 # shellcheck disable=SC2016 # expanded by the command's own shell
 command='ignored=$(sed -n "s/^SigIgn:[[:space:]]*//p" /proc/self/status)
 trap "" TERM
@@ -29,7 +41,10 @@ sleep 600 &
 set -m
 sleep 600 &
 set +m
-: >"$1"
+[ "$2" != orphan ] || (sleep 600 &)
+read -r _ _ _ _ _ sid _ </proc/self/stat
+printf "%s %s %s\n" "${DISPLAY#:}" "$sid" "$VARDEKO_SESSION_DIR" >"$1.part"
+mv "$1.part" "$1"
 case $2 in
   leftover | name) exit 3 ;;
   signals) exit $((16#$ignored & 6)) ;;
@@ -46,12 +61,85 @@ marked() {
   done
 }
 
+# Sets `fields` to those of /proc/$1/stat after the process's name: state
+# ppid pgrp session … (empty when there is no such process).
+stat_of() {
+  local line=''
+  { IFS= read -r -d '' line <"/proc/$1/stat"; } 2>/dev/null || true
+  # shellcheck disable=SC2206 # numbers and a letter, split on purpose
+  fields=(${line##*) })
+}
+
 # Whether process $1 has ended (gone, or a zombie not yet waited for).
 ended() {
-  local line
-  { IFS= read -r line <"/proc/$1/stat"; } 2>/dev/null || return 0
-  line=${line##*) }
-  [ "${line%% *}" = Z ]
+  local fields
+  stat_of "$1"
+  [ "${fields[0]-Z}" = Z ]
+}
+
+running() {
+  ! ended "$1"
+}
+
+# Waits until the command has written its file $1 or process $2 has ended, at
+# most until $3 (seconds since the epoch); returns 1 when the file is not there.
+started() {
+  until [ -e "$1" ] || ended "$2" || [ "$EPOCHSECONDS" -ge "$3" ]; do
+    sleep 0.05
+  done
+  [ -e "$1" ]
+}
+
+# Whether the socket file of X display $1 is left behind: there, and no server
+# listening on it (a server of another session can have taken the number since,
+# with a file and an abstract socket of that name).
+display_left() {
+  local path=/tmp/.X11-unix/X$1
+  [ -S "$path" ] &&
+    ! awk -v path="$path" '$NF == path || $NF == "@" path { found = 1 } END { exit !found }' \
+      /proc/net/unix
+}
+
+# Whether $2… still holds at $1 (seconds since the epoch), looked at every
+# tenth of a second until then; at once when that time has passed.
+still() {
+  local deadline=$1
+  shift
+  while "$@"; do
+    [ "$EPOCHSECONDS" -lt "$deadline" ] || return 0
+    sleep 0.1
+  done
+  return 1
+}
+any_marked() {
+  [ -n "$(marked "$1")" ]
+}
+there() {
+  [ -n "$1" ] && [ -e "$1" ]
+}
+
+# Adds to `problems` what is left of a session: its processes, which carry
+# mark $1, and its folder and the socket file of its display, which the
+# command wrote to $2. They have until $3 (seconds since the epoch) to go: 0
+# when run.sh had to end them before it returned. The socket file always has
+# until $4: a session beside this one can have had the number since and been
+# killed, and that file is its guard's to remove.
+check_left() {
+  local mark=$1 ready=$2 deadline=$3 display_deadline=$4 display='' folder='' left
+  [ ! -s "$ready" ] || read -r display _ folder <"$ready"
+  if still "$deadline" any_marked "$mark"; then
+    mapfile -t left < <(marked "$mark")
+    problems+=("left behind: $(ps -o pid=,pgid=,sid=,stat=,args= -p "$(IFS=,; echo "${left[*]}")" |
+      tr '\n' ';')")
+    kill -KILL "${left[@]}" 2>/dev/null || true
+  fi
+  if still "$deadline" there "$folder"; then
+    problems+=("the session's folder is left behind")
+    rm -rf "$folder"
+  fi
+  if [ -n "$display" ] && still "$display_deadline" display_left "$display"; then
+    problems+=("the socket file of display :$display is left behind")
+  fi
 }
 
 # Prints the row's outcome: "ok $1: $2", or "FAIL $1: …" and run.sh's output
@@ -75,8 +163,8 @@ outcome() {
 # run.sh ends at once: then how long what it leaves may take to go).
 check() {
   local case=$1 time=$2 signal=$3 want=$4 within=$5
-  local mark="VARDEKO_RUN_TEST_MARK=$$-$case" dir pid status=0 start took tries left
-  local launch=() odd='' deadline problems=()
+  local mark="VARDEKO_RUN_TEST_MARK=$$-$case" dir pid status=0 start took deadline
+  local launch=() odd='' problems=()
   dir=$(mktemp -d "${TMPDIR:-/tmp}/vardeko-run-test-XXXXXX")
   if [ "$case" = name ]; then
     # Beside the session for the length of the row, outside it: a process
@@ -95,11 +183,7 @@ check() {
     >"$dir/out" 2>&1 &
   pid=$!
   start=$EPOCHREALTIME
-  for ((tries = 0; tries < 200; tries++)); do
-    if [ -e "$dir/ready" ] || ended "$pid"; then break; fi
-    sleep 0.05
-  done
-  if [ ! -e "$dir/ready" ]; then
+  if ! started "$dir/ready" "$pid" $((EPOCHSECONDS + time + grace + slack)); then
     problems+=("the command did not start")
   elif [[ $signal == group:* ]]; then
     kill "-${signal#group:}" -- "-$pid"
@@ -110,31 +194,19 @@ check() {
   fi
   # Bounded only to catch a hang. (No "Killed" from this shell once run.sh
   # is: its status is checked below.)
-  for ((tries = 0; tries < (within + slack) * 20; tries++)); do
-    ended "$pid" && break
-    sleep 0.05
-  done 2>/dev/null
-  if ! ended "$pid"; then
+  if still $((EPOCHSECONDS + within + slack)) running "$pid" 2>/dev/null; then
     problems+=("run.sh still running $((within + slack)) seconds on")
     kill -KILL "$pid" 2>/dev/null || true
   fi
   wait "$pid" 2>/dev/null || status=$?
   took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
   [ "$status" = "$want" ] || problems+=("run.sh ended with $status, not $want")
-  mapfile -t left < <(marked "$mark")
+  deadline=0
+  # No trap of run.sh's sees SIGKILL: its guard ends the session, soon.
+  [[ $signal != *KILL ]] || deadline=$((EPOCHSECONDS + within + slack))
+  check_left "$mark" "$dir/ready" "$deadline" $((EPOCHSECONDS + within + slack))
   if [[ $signal == *KILL ]]; then
-    # No trap of run.sh's sees SIGKILL: its guard ends the session, soon.
-    deadline=$((EPOCHSECONDS + within + slack))
-    while [ "${#left[@]}" -gt 0 ] && [ "$EPOCHSECONDS" -lt "$deadline" ]; do
-      sleep 0.1
-      mapfile -t left < <(marked "$mark")
-    done
     took+="s, nothing left after $(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')"
-  fi
-  if [ "${#left[@]}" -gt 0 ]; then
-    problems+=("left behind: $(ps -o pid=,pgid=,sid=,stat=,args= -p "$(IFS=,; echo "${left[*]}")" |
-      tr '\n' ';')")
-    kill -KILL "${left[@]}" 2>/dev/null || true
   fi
   if [ -n "$odd" ]; then
     [ "$(cat "/proc/$odd/comm" 2>/dev/null)" = "$odd_name" ] ||
@@ -146,22 +218,155 @@ check() {
   rm -rf "$dir"
 }
 
+# $1 as a quoted argument of CMake's.
+cmake_quoted() {
+  local text=${1//\\/\\\\}
+  text=${text//\"/\\\"}
+  printf '"%s"' "${text//\$/\\\$}"
+}
+
+# ctest, at a test's TIMEOUT, kills run.sh and every process it finds below
+# it; the command's orphan (its parent ended at once) is below none of them.
+ctest_timeout() {
+  local mark="VARDEKO_RUN_TEST_MARK=$$-ctest" dir argument status=0 problems=()
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/vardeko-run-test-XXXXXX")
+  printf '%s\n' "$command" >"$dir/command.sh"
+  {
+    printf 'add_test(session'
+    for argument in "$here/run.sh" --no-keyring --timeout 60 --kill-after "$grace" -- \
+      bash "$dir/command.sh" "$dir/ready" orphan; do
+      printf ' %s' "$(cmake_quoted "$argument")"
+    done
+    printf ')\nset_tests_properties(session PROPERTIES TIMEOUT %s)\n' "$ctest_limit"
+  } >"$dir/CTestTestfile.cmake"
+  env "$mark" ctest --test-dir "$dir" >"$dir/out" 2>&1 || status=$?
+  if [ ! -e "$dir/ready" ]; then
+    problems+=("the command did not start within ctest's TIMEOUT of $ctest_limit seconds")
+  fi
+  grep -q 'Timeout' "$dir/out" || problems+=("ctest did not end the test at its TIMEOUT")
+  check_left "$mark" "$dir/ready" $((EPOCHSECONDS + grace + slack)) $((EPOCHSECONDS + grace + slack))
+  outcome ctest "ctest ended with status $status" "$dir/out" "${problems[@]}"
+  rm -rf "$dir"
+}
+
+# Sends SIGKILL to the live processes of session $1; returns 1 when the
+# session has no process at all, nor one ended and not yet reaped.
+kill_session() {
+  local stat pid fields any=1
+  for stat in /proc/[0-9]*/stat; do
+    pid=${stat#/proc/}
+    pid=${pid%/stat}
+    stat_of "$pid"
+    [ "${fields[3]-}" = "$1" ] || continue
+    any=0
+    [ "${fields[0]}" = Z ] || kill -KILL "$pid" 2>/dev/null || true
+  done
+  return "$any"
+}
+
+# Once the session has ended, its number can be another process's, which can
+# make a session of that number. Run in a process namespace of its own (see
+# reuse_inside), where the number can be handed out on purpose.
+reuse() {
+  if ! unshare --pid --fork --mount-proc sh -c 'echo 1 >/proc/sys/kernel/ns_last_pid' 2>/dev/null; then
+    echo "ok reuse: skipped, no process namespace of its own to be had here"
+    return
+  fi
+  unshare --pid --fork --mount-proc "$here/run_test.sh" reuse-inside "$$" 2>&1
+}
+
+# As the first process of the namespace ($1: the test's own process id, for
+# the mark): stops run.sh's guard once the command runs, kills run.sh's
+# process group and the session's processes, starts a process on the
+# session's number (ns_last_pid) that makes a session of its own, and lets
+# the guard go on: it removes what run.sh left and ends no process of the
+# other session.
+reuse_inside() {
+  local mark="VARDEKO_RUN_TEST_MARK=$1-reuse" dir pid sid guard='' other='' cmdline tries fields
+  local problems=()
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/vardeko-run-test-XXXXXX")
+  setsid env "$mark" "$here/run.sh" --no-keyring --timeout 60 --kill-after "$grace" -- \
+    bash -c "$command" command "$dir/ready" reuse >"$dir/out" 2>&1 &
+  pid=$!
+  if started "$dir/ready" "$pid" $((EPOCHSECONDS + 60 + slack)); then
+    read -r _ sid _ <"$dir/ready"
+    for cmdline in /proc/[0-9]*/cmdline; do
+      if grep -qzxF -- "$here/guard.sh" "$cmdline" 2>/dev/null; then
+        guard=${cmdline#/proc/}
+        guard=${guard%/cmdline}
+      fi
+    done
+  fi
+  if [ -z "$guard" ]; then
+    problems+=("the command or the guard did not start")
+  else
+    kill -STOP "$guard"
+    kill -KILL -- "-$pid"
+    wait "$pid" 2>/dev/null || true
+    # Until none of the session is left, nor its first process waiting to be
+    # reaped (by this shell, the namespace's first process): no process
+    # holds the number any more.
+    for ((tries = 0; tries < 100; tries++)); do
+      kill_session "$sid" || [ -e "/proc/$sid" ] || break
+      sleep 0.05
+    done
+    echo $((sid - 1)) >/proc/sys/kernel/ns_last_pid
+    setsid sleep 600 &
+    other=$!
+    [ "$other" = "$sid" ] || problems+=("the session's number $sid went to $other, not the other session")
+    # Until it has made its session.
+    for ((tries = 0; tries < 100; tries++)); do
+      stat_of "$other"
+      [ "${fields[3]-}" != "$other" ] || break
+      sleep 0.05
+    done
+    kill -CONT "$guard"
+    ! still $((EPOCHSECONDS + grace + slack)) running "$guard" ||
+      problems+=("the guard still running $((grace + slack)) seconds on")
+    ! ended "$other" || problems+=("the process of the other session on the number was ended")
+  fi
+  check_left "$mark" "$dir/ready" $((EPOCHSECONDS + grace + slack)) $((EPOCHSECONDS + grace + slack))
+  [ -z "$other" ] || kill "$other" 2>/dev/null || true
+  outcome reuse "the other session's process still there" "$dir/out" "${problems[@]}"
+  rm -rf "$dir"
+}
+
 # A --timeout or --kill-after that is no time is a usage error (2), before
-# anything starts: not a command out of time.
+# anything starts: not a command out of time. A --kill-after with a leading 0
+# is seconds all the same, not an octal number, wrong for 08 and 09 in the
+# guard's arithmetic: the session ends with nothing said of a fault.
 usage() {
-  local option status problems=()
-  for option in "--timeout soon" "--timeout -1" "--timeout 0" "--kill-after soon"; do
+  local want option status out said problems=()
+  out=$(mktemp "${TMPDIR:-/tmp}/vardeko-run-test-XXXXXX")
+  while read -r want option; do
     status=0
     # shellcheck disable=SC2086 # the option and its value, split on purpose
-    "$here/run.sh" --no-keyring $option -- true </dev/null >/dev/null 2>&1 || status=$?
-    [ "$status" = 2 ] || problems+=("$option: run.sh ended with $status, not 2")
-  done
-  outcome usage "status 2 for each" "" "${problems[@]}"
+    "$here/run.sh" --no-keyring $option -- true </dev/null >"$out" 2>&1 || status=$?
+    [ "$status" = "$want" ] || problems+=("$option: run.sh ended with $status, not $want")
+    # What the runner itself says (run.sh's and the guard's lines) is a fault.
+    said=$(grep -E '^session:|/(guard|run)\.sh' "$out" | tr '\n' ' ') || true
+    [ "$want" != 0 ] || [ -z "$said" ] || problems+=("$option: $said")
+  done <<'EOF'
+2 --timeout soon
+2 --timeout -1
+2 --timeout 0
+2 --kill-after soon
+2 --kill-after 61
+2 --kill-after 99999999999999999999
+0 --kill-after 08
+0 --kill-after 09
+EOF
+  rm -f "$out"
+  outcome usage "as wanted for each" "" "${problems[@]}"
 }
 
 if ! command -v Xvfb >/dev/null 2>&1 || ! command -v dbus-run-session >/dev/null 2>&1; then
   echo "skipped: Xvfb or dbus-run-session is not installed (scripts/setup installs them)"
   exit 77
+fi
+if [ "${1-}" = reuse-inside ]; then
+  reuse_inside "$2"
+  exit 0
 fi
 
 # The rows run side by side, each with a session and a mark of its own.
@@ -181,6 +386,8 @@ row check name       60         none        3       "$grace"
 row check signals    60         none        0       "$grace"
 row check kill       60         KILL        137     "$grace"
 row check killgroup  60         group:KILL  137     "$grace"
+row ctest_timeout
+row reuse
 row usage
 wait
 cat "$results"/*

@@ -22,34 +22,34 @@ target_link_libraries(vardeko_lib PUBLIC vardeko_platform)
 # The whole application under Xvfb and a private session bus.
 set(_gui "${CMAKE_CURRENT_LIST_DIR}/gui_tests")
 add_test(NAME shell_gui_app
-  COMMAND "${VARDEKO_SESSION}" --timeout 55 "${_gui}/app_test.sh" $<TARGET_FILE:vardeko>
+  COMMAND "${VARDEKO_SESSION}" --timeout 45 "${_gui}/app_test.sh" $<TARGET_FILE:vardeko>
           "${CMAKE_BINARY_DIR}/gui-screenshots/main-window.png")
 # The main window with the real front end, in-process.
 add_executable(vardeko_shell_gui_tests "${_gui}/main_window_gui.cpp")
 target_link_libraries(vardeko_shell_gui_tests PRIVATE vardeko_lib vardeko_lib_fakes GTest::gtest)
 target_compile_options(vardeko_shell_gui_tests PRIVATE ${VARDEKO_WARNINGS})
 add_test(NAME shell_gui_window
-  COMMAND "${VARDEKO_SESSION}" --timeout 55 $<TARGET_FILE:vardeko_shell_gui_tests>)
+  COMMAND "${VARDEKO_SESSION}" --timeout 45 $<TARGET_FILE:vardeko_shell_gui_tests>)
 # The stop path: a keyring and a notification server that never answer, the
 # hang-up signal and a lost display.
 add_executable(vardeko_silent_services "${_gui}/silent_services.cpp")
 target_link_libraries(vardeko_silent_services PRIVATE PkgConfig::SHELL_DEPS)
 target_compile_options(vardeko_silent_services PRIVATE ${VARDEKO_WARNINGS})
 add_test(NAME shell_gui_stop
-  COMMAND "${VARDEKO_SESSION}" --no-keyring --timeout 55 "${_gui}/stop_test.sh" $<TARGET_FILE:vardeko>
+  COMMAND "${VARDEKO_SESSION}" --no-keyring --timeout 45 "${_gui}/stop_test.sh" $<TARGET_FILE:vardeko>
           $<TARGET_FILE:vardeko_silent_services>
           "${CMAKE_BINARY_DIR}/gui-screenshots/silent-keyring.png")
 # A page's print(): no dialog from a hidden account, one from the shown one,
 # and the stop path ends the program with the dialog open.
 add_test(NAME shell_gui_print
-  COMMAND "${VARDEKO_SESSION}" --timeout 110 "${_gui}/print_test.sh" $<TARGET_FILE:vardeko>)
+  COMMAND "${VARDEKO_SESSION}" --timeout 100 "${_gui}/print_test.sh" $<TARGET_FILE:vardeko>)
 # Quitting with text copied while a clipboard manager never finishes taking it.
 pkg_check_modules(CLIPBOARD_TEST_DEPS REQUIRED IMPORTED_TARGET x11)
 add_executable(vardeko_stuck_clipboard_manager "${_gui}/stuck_clipboard_manager.cpp")
 target_link_libraries(vardeko_stuck_clipboard_manager PRIVATE PkgConfig::CLIPBOARD_TEST_DEPS)
 target_compile_options(vardeko_stuck_clipboard_manager PRIVATE ${VARDEKO_WARNINGS})
 add_test(NAME shell_gui_clipboard
-  COMMAND "${VARDEKO_SESSION}" --timeout 55 "${_gui}/clipboard_test.sh" $<TARGET_FILE:vardeko>
+  COMMAND "${VARDEKO_SESSION}" --timeout 45 "${_gui}/clipboard_test.sh" $<TARGET_FILE:vardeko>
           $<TARGET_FILE:vardeko_stuck_clipboard_manager>)
 # GTK, GLib, WebKit and fontconfig keep memory until the process ends; our
 # own allocations are not suppressed.

@@ -12,7 +12,7 @@ target_link_libraries(vardeko_system_session_tests PRIVATE vardeko_lib PkgConfig
                       GTest::gtest)
 target_compile_options(vardeko_system_session_tests PRIVATE ${VARDEKO_WARNINGS})
 add_test(NAME system.session
-  COMMAND "${VARDEKO_SESSION}"
+  COMMAND "${VARDEKO_SESSION}" --timeout 100
           $<TARGET_FILE:vardeko_system_session_tests>)
 set_tests_properties(system.session PROPERTIES
   LABELS "gui;session"

@@ -70,7 +70,7 @@ set_tests_properties(webview.gui webview.gui_reload webview.gui_reload_ended PRO
 # its web process runs below two bwrap processes, not as the host's child,
 # and the host's memory watch ends it all the same.
 add_test(NAME webview.gui_sandboxed_allocator
-  COMMAND "${VARDEKO_SESSION}" --timeout 110 $<TARGET_FILE:vardeko_webview_gui_tests>
+  COMMAND "${VARDEKO_SESSION}" --timeout 100 $<TARGET_FILE:vardeko_webview_gui_tests>
           --gtest_filter=ServicePages.AFastAllocatorIsEndedNearTheLimit)
 set_tests_properties(webview.gui_sandboxed_allocator PROPERTIES
   LABELS "gui;session"
@@ -89,10 +89,10 @@ target_compile_options(vardeko_webview_measure PRIVATE ${VARDEKO_WARNINGS})
 # notification policy.
 set(_webview_gui "${_webview_dir}/gui_tests")
 add_test(NAME webview.gui_page_cache
-  COMMAND "${VARDEKO_SESSION}" --timeout 110 "${_webview_gui}/page_cache_test.sh"
+  COMMAND "${VARDEKO_SESSION}" --timeout 100 "${_webview_gui}/page_cache_test.sh"
           $<TARGET_FILE:vardeko>)
 add_test(NAME webview.gui_worker_notifications
-  COMMAND "${VARDEKO_SESSION}" --desktop --timeout 110
+  COMMAND "${VARDEKO_SESSION}" --desktop --timeout 100
           "${_webview_gui}/worker_notifications_test.sh" $<TARGET_FILE:vardeko>)
 set_tests_properties(webview.gui_page_cache webview.gui_worker_notifications PROPERTIES
   LABELS "gui;session"
