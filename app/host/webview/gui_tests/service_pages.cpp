@@ -1887,6 +1887,8 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
     std::string work;  // what the page is doing when the reload comes
     Waits waits;
     bool ended;
+    // The page hangs only once it has taken the reload.
+    bool hangs_on_reload = false;
   };
   const std::vector<Row> rows = {
       {"asking whether to leave", "", Waits::LeavePrompt, false},
@@ -1898,6 +1900,12 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
       {"busy for 5 s", "for (var end = Date.now() + 5000; Date.now() < end;) {}", Waits::Nothing,
        false},
       {"stuck in a loop", "for (;;) {}", Waits::Nothing, true},
+      // The reload is taken, and the engine hears nothing of the page since:
+      // it still reads the process as answering.
+      {"stuck in its leave handler", "addEventListener('beforeunload', function () { for (;;) {} });",
+       Waits::Nothing, true, true},
+      {"stuck in a loop once its alert is answered",
+       "alert('x'); setTimeout(function () { for (;;) {} }, 0);", Waits::Dialog, true, true},
       // Its request asked for a login; the engine's dialog for it is open.
       {"stuck in a loop behind a login dialog",
        "fetch('/login').catch(function () {}); setTimeout(function () { for (;;) {} }, 200);",
@@ -1962,7 +1970,7 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
     }
     EXPECT_TRUE(run_until([&] { return tokens(id, prefix).size() == 2; }, std::chrono::seconds(40)));
     EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), row.ended ? 1u : 0u);
-    if (!asks && !popup_dialogs && row.waits != Waits::Login) {
+    if (!asks && !popup_dialogs && row.waits != Waits::Login && !row.hangs_on_reload) {
       EXPECT_EQ(host->saw_title(id, "done " + token), !row.ended);
     }
     if (row.waits == Waits::Print) {
