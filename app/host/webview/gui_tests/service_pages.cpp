@@ -1902,8 +1902,9 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
       {"stuck in a loop", "for (;;) {}", Waits::Nothing, true},
       // The reload is taken, and the engine hears nothing of the page since:
       // it still reads the process as answering.
-      {"stuck in its leave handler", "addEventListener('beforeunload', function () { for (;;) {} });",
-       Waits::Nothing, true, true},
+      {"stuck in its leave handler",
+       "addEventListener('beforeunload', function () { for (;;) {} });", Waits::Nothing, true,
+       true},
       {"stuck in a loop once its alert is answered",
        "alert('x'); setTimeout(function () { for (;;) {} }, 0);", Waits::Dialog, true, true},
       // Its request asked for a login; the engine's dialog for it is open.
@@ -2004,6 +2005,8 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
   EXPECT_TRUE(run_until([&] { return tokens("g0", "leave ").size() == 2; }, std::chrono::seconds(30)));
   EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), 1u);
   host->hosts->destroy(account);
+  // The engine's dialogs that this release shows are all known here.
+  EXPECT_EQ(log.count("unknown page dialog"), 0u);
 }
 
 // The web process that serves a page made since `before`: the one that has
@@ -2026,10 +2029,11 @@ int page_process(const std::set<int>& before) {
 // with it what waited on it. A reload it had not taken leaves the account
 // crashed, with nothing loaded: no verdict of the reload's shows it as ready,
 // also when its leave prompt was open. A dialog it had open is closed with
-// it, and holds no later reload: the crashed account's reload brings the page
-// back, and a hang of the new page is ended by one reload.
+// it, the engine's login dialog too, and holds no later reload: the crashed
+// account's reload brings the page back, and a hang of the new page is ended
+// by one reload.
 TEST_F(ServicePages, AReloadMeetsAnEndedProcess) {
-  enum class Waits { Nothing, Dialog, Print, LeavePrompt };
+  enum class Waits { Nothing, Dialog, Print, LeavePrompt, Login };
   struct Row {
     std::string name;
     std::string work;                    // what the page is doing when its process ends
@@ -2042,6 +2046,8 @@ TEST_F(ServicePages, AReloadMeetsAnEndedProcess) {
       {"ended with an alert open", "alert('x');", Waits::Dialog, std::nullopt},
       {"ended with its print dialog open", "print();", Waits::Print, std::nullopt},
       {"ended with the leave prompt of a reload open", "", Waits::LeavePrompt, 1.5},
+      {"ended with a login dialog open", "fetch('/login').catch(function () {});", Waits::Login,
+       std::nullopt},
   };
   fakes::LogCapture log;
   auto tokens = [&](const std::string& id, const std::string& prefix) {
@@ -2078,6 +2084,9 @@ TEST_F(ServicePages, AReloadMeetsAnEndedProcess) {
     if (row.waits == Waits::Dialog) {
       ASSERT_TRUE(run_until([&] { return dialogs.open(); }));
     }
+    if (row.waits == Waits::Login) {
+      ASSERT_TRUE(run_until([&] { return login_dialog_open(view); }));
+    }
     guint end_in = 1500;
     if (row.after_reload) {
       // From timers: a print dialog runs its own loop, and only timers run
@@ -2096,6 +2105,7 @@ TEST_F(ServicePages, AReloadMeetsAnEndedProcess) {
       EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), 0u);
     }
     EXPECT_FALSE(dialogs.open());
+    EXPECT_FALSE(login_dialog_open(view));
     EXPECT_EQ(dialogs.shown(), row.waits == Waits::Dialog || asks ? 1 : 0);
     EXPECT_EQ(printer.answered, 0);
 
