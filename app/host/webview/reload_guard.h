@@ -79,7 +79,7 @@ class ReloadGuard {
 
  private:
   bool watching_ = false;
-  bool prompted_ = false;  // the leave prompt answered this reload
+  bool prompted_ = false;                         // the leave prompt answered this reload
   std::optional<Clock::time_point> prompt_gone_;  // when the prompt was first seen gone
   bool asking_ = false;                           // the question is out until deadline_
   std::optional<Clock::time_point> answer_;       // when the process answered it
