@@ -31,6 +31,9 @@ struct GtkViewShell::View {
   std::shared_ptr<WindowGate> windows = std::make_shared<WindowGate>();
   ReloadGuard reload_guard;
   guint reload_tick = 0;  // while the guard watches a reload
+  GCancellable* question = nullptr;  // our reference, while the guard's question is out
+  // For the answers to the guard's questions, which may come after the view is gone.
+  std::shared_ptr<View*> self = std::make_shared<View*>(this);
 };
 
 namespace {
@@ -124,9 +127,17 @@ bool waiting_on_user(View* view) {
   return waits;
 }
 
+// Nobody waits for the answer to the guard's question any more.
+void drop_question(View* view) {
+  if (view->question == nullptr) return;
+  g_cancellable_cancel(view->question);
+  g_clear_object(&view->question);
+}
+
 void stop_reload_tick(View* view) {
   if (view->reload_tick != 0) g_source_remove(view->reload_tick);
   view->reload_tick = 0;
+  drop_question(view);
 }
 
 // Ends the page's process and loads the page again in a new one. The end
@@ -138,12 +149,48 @@ void restart_page(View* view) {
   load_again(view);
 }
 
+// The guard's question to the page's process: a script of the host's, in a
+// world of its own that the page's scripts cannot reach, which a process
+// runs only when its main thread does.
+constexpr const char* kQuestionWorld = "vardeko-reload-guard";
+
+struct Question {
+  std::weak_ptr<View*> view;
+  std::uint64_t number;
+};
+
+void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Question> question(static_cast<Question*>(data));
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  // A document that runs no script (a sandboxed one) is refused by the
+  // process itself, which answers all the same. A reply lost with the
+  // process, or one nobody waits for any more, is no answer.
+  const bool answered = value != nullptr || g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR,
+                                                            WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED);
+  if (value != nullptr) g_object_unref(value);
+  if (error != nullptr) g_error_free(error);
+  auto view = question->view.lock();
+  if (answered && view) {
+    (*view)->reload_guard.answered(question->number, ReloadGuard::Clock::now());
+  }
+}
+
+void ask_page(View* view) {
+  drop_question(view);
+  view->question = g_cancellable_new();
+  webkit_web_view_evaluate_javascript(view->web_view, "0", -1, kQuestionWorld, nullptr,
+                                      view->question, on_answer,
+                                      new Question{view->self, view->reload_guard.question()});
+}
+
 gboolean on_reload_tick(gpointer data) {
   auto* view = static_cast<View*>(data);
   namespace sessions = vardeko_core::sessions;
-  const bool answering = webkit_web_view_get_is_web_process_responsive(view->web_view) != FALSE;
-  switch (view->reload_guard.check(ReloadGuard::Clock::now(), answering, waiting_on_user(view))) {
+  switch (view->reload_guard.check(ReloadGuard::Clock::now(), waiting_on_user(view))) {
     case ReloadGuard::Verdict::Watching: return G_SOURCE_CONTINUE;
+    case ReloadGuard::Verdict::Ask: ask_page(view); return G_SOURCE_CONTINUE;
     case ReloadGuard::Verdict::Idle: break;
     case ReloadGuard::Verdict::Kept:
       // The page stays as it was, loaded: the account leaves the loading
@@ -153,12 +200,13 @@ gboolean on_reload_tick(gpointer data) {
     case ReloadGuard::Verdict::Restart: restart_page(view); break;
   }
   view->reload_tick = 0;
+  drop_question(view);
   return G_SOURCE_REMOVE;
 }
 
 // A reload waits neither for a slow server nor for a busy page nor for the
 // user's answer to one of the page's dialogs: the guard ends the process only
-// when it still does not answer at the end of its watch.
+// when it does not answer the guard's question at the end of its watch.
 void reload_page(View* view) {
   load_again(view);
   view->reload_guard.reload_asked(ReloadGuard::Clock::now());

@@ -7,17 +7,26 @@
 // running beside it. Main thread.
 #include <webkit2/webkit2.h>
 
+#include <string_view>
+
 namespace vardeko_lib::webview {
 
 // Whether the page of this view waits on the user in one of its dialogs.
 bool waits_on_user(WebKitWebView* web_view);
 
+// Whether an engine dialog of that type, in a page's view, is a wait of the
+// page's. The engine's dialog types are internal, and another release may
+// rename them or add others: every type but the login dialog's is a wait, so
+// that an unknown one holds a reload rather than letting the page be ended
+// while the user reads it. A type the host does not know is logged, once.
+bool dialog_waits(std::string_view type);
+
 // Closes the dialogs of the view's page when its web process ends, whoever
-// ended it. The engine leaves a script dialog of a process that is gone in the
-// view, also once the page has loaded in a new process: nobody would answer it
-// for a page that no longer exists, and it would pass for a wait of the new
-// page's. Its print dialog is answered with Cancel: there is nothing left to
-// print.
+// ended it. The engine leaves a dialog of a process that is gone in the view,
+// also once the page has loaded in a new process: nobody would answer it for
+// a page that no longer exists, and a script dialog would pass for a wait of
+// the new page's. Its print dialog is answered with Cancel: there is nothing
+// left to print.
 void close_dialogs_with_process(WebKitWebView* web_view);
 
 }  // namespace vardeko_lib::webview

@@ -76,7 +76,18 @@ void close_print_run(PrintRun* run) {
   print_dialog_open = false;
 }
 
-void on_print_dialog_destroyed(GtkWidget*, gpointer data) {
+// GTK's accessibility layer reads the tab label of each page of a notebook
+// as the page goes, from the notebook that no longer holds it: one critical
+// per page of the dialog whenever an assistive technology listens, however
+// the dialog was closed. Of a notebook that shows no tabs it reads none.
+void hide_tabs(GtkWidget* widget, gpointer) {
+  if (GTK_IS_NOTEBOOK(widget)) gtk_notebook_set_show_tabs(GTK_NOTEBOOK(widget), FALSE);
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), hide_tabs, nullptr);
+}
+
+// Runs before GTK takes the dialog apart.
+void on_print_dialog_destroyed(GtkWidget* dialog, gpointer data) {
+  hide_tabs(dialog, nullptr);
   close_print_run(static_cast<PrintRun*>(data));
 }
 

@@ -10,32 +10,65 @@ void ReloadGuard::reload_asked(Clock::time_point now) {
     // The engine holds this reload until the prompt is answered; the process
     // takes it then, or is judged.
     prompted_ = false;
-    answered_.reset();
+    prompt_gone_.reset();
     deadline_ = now + kWatch;
   }
 }
 
-ReloadGuard::Verdict ReloadGuard::check(Clock::time_point now, bool answering,
-                                        bool waiting_on_user) {
+void ReloadGuard::leave_prompt_shown() {
+  if (!watching_) return;
+  prompted_ = true;
+  prompt_gone_.reset();
+  asking_ = false;
+  answer_.reset();
+}
+
+void ReloadGuard::reset() {
+  watching_ = prompted_ = asking_ = false;
+  prompt_gone_.reset();
+  answer_.reset();
+}
+
+void ReloadGuard::answered(std::uint64_t question, Clock::time_point now) {
+  if (asking_ && question == question_ && !answer_) answer_ = now;
+}
+
+ReloadGuard::Verdict ReloadGuard::check(Clock::time_point now, bool waiting_on_user) {
   if (!watching_) return Verdict::Idle;
   if (waiting_on_user) {
     // The process waits for the user's answer, however long it takes; it is
-    // given the whole watch from that answer on.
+    // given the whole watch from that answer on, and asked anew after it.
     deadline_ = now + kWatch;
-    answered_.reset();
+    prompt_gone_.reset();
+    asking_ = false;
+    answer_.reset();
     return Verdict::Watching;
   }
   if (prompted_) {
     // The leave prompt is answered. A load that follows "Leave" may not have
     // started yet; once it is late, the user stayed.
-    if (!answered_) answered_ = now;
-    if (now - *answered_ < kLeaveTakes) return Verdict::Watching;
+    if (!prompt_gone_) prompt_gone_ = now;
+    if (now - *prompt_gone_ < kLoadFollows) return Verdict::Watching;
     reset();
     return Verdict::Kept;
   }
+  if (asking_) {
+    if (answer_) {
+      if (now - *answer_ < kLoadFollows) return Verdict::Watching;
+      reset();
+      return Verdict::Kept;
+    }
+    if (now < deadline_) return Verdict::Watching;
+    reset();
+    return Verdict::Restart;
+  }
   if (now < deadline_) return Verdict::Watching;
-  reset();
-  return answering ? Verdict::Kept : Verdict::Restart;
+  // Neither a load nor a dialog: whether the process still runs is asked now,
+  // of the process itself.
+  asking_ = true;
+  ++question_;
+  deadline_ = now + kAnswerWithin;
+  return Verdict::Ask;
 }
 
 }  // namespace vardeko_lib::webview

@@ -5,18 +5,25 @@
 // process has not taken yet: a page busy for a few seconds, and a page waiting
 // on one of its dialogs (alert, confirm, prompt, the leave prompt, its print
 // dialog), look the same as a hung one for a while. Ending them would cost the
-// user the page's state (a chat client's session) for nothing.
+// user the page's state (a chat client's session) for nothing. Nor is the
+// engine's "responding" an answer: it is refreshed only by the calls that
+// expect a reply (input, mostly), and a reload is none, so a page that took
+// the reload and then hung reads as responding for as long as it hangs.
 //
-// So a reload is watched for kWatch, and the process is ended only when the
-// engine still finds it not answering at the end. Time in which the page
-// waits on the user does not count: the watch starts again once the dialog is
-// answered, and the page is never ended while one is open. The leave prompt is
-// the page's answer to the reload: once the user has answered it, a load
-// starts ("leave") or the page stays as it was ("stay"). A process that ends
-// takes the reload with it: nothing loads, and nothing is left to judge.
+// So a reload is watched for kWatch, and when it has neither loaded nor
+// waits on the user at the end, the page's process is asked a question of
+// the host's own: a process whose main thread runs answers it at once. Only a
+// process that gives no answer within kAnswerWithin is ended. Time in which
+// the page waits on the user does not count: the watch starts again once the
+// dialog is answered, and the page is never ended while one is open. The
+// leave prompt is the page's answer to the reload: once the user has answered
+// it, a load starts ("leave") or the page stays as it was ("stay"). A process
+// that ends takes the reload with it: nothing loads, and nothing is left to
+// judge.
 //
 // One guard per web view; it decides, the view's wiring acts. Main thread.
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 namespace vardeko_lib::webview {
@@ -25,16 +32,22 @@ class ReloadGuard {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::seconds kWatch{10};
-  // No signal tells "Leave" from "Stay": after "Leave" the load starts within
-  // milliseconds of the prompt going, so the page is taken to have stayed
-  // only when none has started this long after.
-  static constexpr std::chrono::seconds kLeaveTakes{1};
+  // A process whose main thread runs answers within milliseconds; this much
+  // leaves room for a loaded machine.
+  static constexpr std::chrono::seconds kAnswerWithin{3};
+  // A load that follows the page's answer (the user's "Leave" on the leave
+  // prompt, a reload the process took just before it answered the question)
+  // starts within milliseconds of it. No signal tells "Leave" from "Stay", so
+  // the page is taken to have stayed only when none has started this long
+  // after.
+  static constexpr std::chrono::seconds kLoadFollows{1};
 
   enum class Verdict {
     Idle,      // no reload is watched
     Watching,  // the verdict is not due yet
+    Ask,       // ask the page's process the question numbered question() now
     Kept,      // the reload is over without a load: the page stays as it was, loaded
-    Restart,   // the process did not answer the reload: end it, load the page anew
+    Restart,   // the process did not answer: end it, load the page anew
   };
 
   // A reload was asked. One asked while another is watched keeps that one's
@@ -44,32 +57,33 @@ class ReloadGuard {
   // A load started: the process took the reload (or went elsewhere).
   void load_started() { reset(); }
   // The page asked the user whether to leave it.
-  void leave_prompt_shown() {
-    if (watching_) {
-      prompted_ = true;
-      answered_.reset();
-    }
-  }
+  void leave_prompt_shown();
   // The page's process ended, whoever ended it, or the view goes: a reload it
   // had not taken went with it (the engine carries none to a new process),
   // and no verdict is given on it; the page is not loaded, and a "kept" would
   // show it as ready.
-  void reset() {
-    watching_ = prompted_ = false;
-    answered_.reset();
-  }
+  void reset();
 
-  // Judges the watched reload at `now`. `answering`: the engine does not take
-  // the process for unresponsive. `waiting_on_user`: a dialog of the page is
-  // open. A verdict other than Watching ends the watch.
-  Verdict check(Clock::time_point now, bool answering, bool waiting_on_user);
+  // The page's process answered the question of that number at `now`. An
+  // answer to an earlier question (asked before a load, a dialog or the end
+  // of a process) says nothing of the page now, and is let go.
+  void answered(std::uint64_t question, Clock::time_point now);
+
+  // Judges the watched reload at `now`. `waiting_on_user`: a dialog of the
+  // page is open. A verdict other than Watching and Ask ends the watch.
+  Verdict check(Clock::time_point now, bool waiting_on_user);
 
   bool watching() const { return watching_; }
+  // The number of the question that the last Ask asked.
+  std::uint64_t question() const { return question_; }
 
  private:
   bool watching_ = false;
-  bool prompted_ = false;  // the leave prompt answered this reload
-  std::optional<Clock::time_point> answered_;  // when the prompt was first seen gone
+  bool prompted_ = false;                         // the leave prompt answered this reload
+  std::optional<Clock::time_point> prompt_gone_;  // when the prompt was first seen gone
+  bool asking_ = false;                           // the question is out until deadline_
+  std::optional<Clock::time_point> answer_;       // when the process answered it
+  std::uint64_t question_ = 0;                    // the last one asked; never asked again
   Clock::time_point deadline_{};
 };
 

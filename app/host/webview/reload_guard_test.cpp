@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,94 +12,108 @@ namespace {
 using V = ReloadGuard::Verdict;
 
 // What the view sees, at a time in seconds after the first reload. A check
-// carries what the engine says of the process and whether a dialog of the
-// page is open, and the verdict it must give.
+// carries whether a dialog of the page is open, and the verdict it must give.
+// An answer answers the question of the last Ask, or of the Ask it counts
+// (1: the first of the case).
 struct Step {
-  enum Kind { Ask, LoadStarted, LeavePrompt, ProcessEnded, Check } kind;
+  enum Kind { Ask, LoadStarted, LeavePrompt, ProcessEnded, Answer, Check } kind;
   double at = 0;
-  bool answering = true;
   bool waiting = false;
   V verdict = V::Idle;
+  int which = 0;
 };
 Step ask(double at) { return {Step::Ask, at}; }
 Step load(double at) { return {Step::LoadStarted, at}; }
 Step prompt(double at) { return {Step::LeavePrompt, at}; }
 Step ended(double at) { return {Step::ProcessEnded, at}; }
-Step check(double at, bool answering, bool waiting, V verdict) {
-  return {Step::Check, at, answering, waiting, verdict};
-}
+Step answer(double at, int which = 0) { return {Step::Answer, at, false, V::Idle, which}; }
+Step check(double at, bool waiting, V verdict) { return {Step::Check, at, waiting, verdict}; }
 
 struct Case {
   std::string name;
   std::vector<Step> steps;
 };
 
-TEST(ReloadGuard, EndsOnlyAProcessStillNotAnsweringAtTheEndOfTheWatch) {
+TEST(ReloadGuard, EndsOnlyAProcessThatDoesNotAnswerAtTheEndOfTheWatch) {
   const bool yes = true, no = false;
   const std::vector<Case> cases = {
       {"a page stuck in a loop",
-       {ask(0), check(3, no, no, V::Watching), check(9.9, no, no, V::Watching),
-        check(10, no, no, V::Restart), check(11, no, no, V::Idle)}},
+       {ask(0), check(3, no, V::Watching), check(9.9, no, V::Watching), check(10, no, V::Ask),
+        check(12.9, no, V::Watching), check(13, no, V::Restart), check(14, no, V::Idle)}},
       {"a page busy for 6 s, then taking the reload",
-       {ask(0), check(3, no, no, V::Watching), check(6, yes, no, V::Watching), load(6.1),
-        check(10, yes, no, V::Idle)}},
-      {"a page busy past the watch",
-       {ask(0), check(3, no, no, V::Watching), check(10, no, no, V::Restart)}},
-      {"the engine's guess already made when the reload is asked",
-       {ask(0), check(0.5, no, no, V::Watching), check(5, yes, no, V::Watching), load(5.1),
-        check(12, yes, no, V::Idle)}},
+       {ask(0), check(3, no, V::Watching), check(6, no, V::Watching), load(6.1),
+        check(10, no, V::Idle)}},
+      {"a page busy past the watch and the question's time",
+       {ask(0), check(3, no, V::Watching), check(10, no, V::Ask), check(13, no, V::Restart)}},
+      {"a page busy past the watch, taking the reload before it answers",
+       {ask(0), check(10, no, V::Ask), load(11.2), answer(11.21), check(11.5, no, V::Idle),
+        check(14, no, V::Idle)}},
       {"a reload that the process took without a load",
-       {ask(0), check(10, yes, no, V::Kept), check(11, yes, no, V::Idle)}},
+       {ask(0), check(10, no, V::Ask), answer(10.01), check(10.5, no, V::Watching),
+        check(11, no, V::Watching), check(11.1, no, V::Kept), check(12, no, V::Idle)}},
+      {"an answer just before the load of the reload it took",
+       {ask(0), check(10, no, V::Ask), answer(10.002), check(10.5, no, V::Watching), load(10.6),
+        check(11.5, no, V::Idle)}},
       {"asking again does not put the verdict off",
-       {ask(0), ask(8), ask(9.5), check(10, no, no, V::Restart)}},
+       {ask(0), ask(8), ask(9.5), check(10, no, V::Ask), ask(11), check(13, no, V::Restart)}},
       {"an alert open for a minute, then answered, then the reload taken",
-       {ask(0), check(3, no, yes, V::Watching), check(60, no, yes, V::Watching),
-        check(61, yes, no, V::Watching), load(61.1), check(75, yes, no, V::Idle)}},
+       {ask(0), check(3, yes, V::Watching), check(60, yes, V::Watching), check(61, no, V::Watching),
+        load(61.1), check(75, no, V::Idle)}},
       {"an alert answered, then the page stuck: judged a whole watch after the answer",
-       {ask(0), check(30, no, yes, V::Watching), check(35, no, no, V::Watching),
-        check(39.9, no, no, V::Watching), check(40, no, no, V::Restart)}},
+       {ask(0), check(30, yes, V::Watching), check(35, no, V::Watching),
+        check(39.9, no, V::Watching), check(40, no, V::Ask), check(43, no, V::Restart)}},
+      {"a dialog while the question is out: asked anew a whole watch after it",
+       {ask(0), check(10, no, V::Ask), check(11, yes, V::Watching), answer(11.5),
+        check(12, no, V::Watching), check(20.9, no, V::Watching), check(21, no, V::Ask),
+        check(24, no, V::Restart)}},
+      {"an answer to the question of an earlier reload is let go",
+       {ask(0), check(10, no, V::Ask), load(10.5), ask(20), check(30, no, V::Ask), answer(30.5, 1),
+        check(33, no, V::Restart)}},
       {"the print dialog open past the watch",
-       {ask(0), check(5, no, yes, V::Watching), check(600, no, yes, V::Watching),
-        check(601, yes, no, V::Watching), load(601.5)}},
+       {ask(0), check(5, yes, V::Watching), check(600, yes, V::Watching),
+        check(601, no, V::Watching), load(601.5)}},
       {"the leave prompt, and the user leaves",
-       {ask(0), prompt(0.1), check(15, yes, yes, V::Watching), load(15.1),
-        check(16, yes, no, V::Idle)}},
+       {ask(0), prompt(0.1), check(15, yes, V::Watching), load(15.1), check(16, no, V::Idle)}},
       {"the leave prompt, and the load after \"leave\" starts just after the prompt goes",
-       {ask(0), prompt(0.1), check(15, yes, yes, V::Watching), check(15.5, yes, no, V::Watching),
-        load(15.512), check(16, yes, no, V::Idle), check(17, yes, no, V::Idle)}},
+       {ask(0), prompt(0.1), check(15, yes, V::Watching), check(15.5, no, V::Watching),
+        load(15.512), check(16, no, V::Idle), check(17, no, V::Idle)}},
       {"the leave prompt, and the user stays",
-       {ask(0), prompt(0.1), check(15, yes, yes, V::Watching), check(15.5, yes, no, V::Watching),
-        check(16.4, yes, no, V::Watching), check(16.5, yes, no, V::Kept),
-        check(17, yes, no, V::Idle)}},
+       {ask(0), prompt(0.1), check(15, yes, V::Watching), check(15.5, no, V::Watching),
+        check(16.4, no, V::Watching), check(16.5, no, V::Kept), check(17, no, V::Idle)}},
       {"stay, then the page stuck: the next reload recovers it",
-       {ask(0), prompt(0.1), check(2, yes, no, V::Watching), check(3, yes, no, V::Kept), ask(30),
-        check(33, no, no, V::Watching), check(40, no, no, V::Restart)}},
+       {ask(0), prompt(0.1), check(2, no, V::Watching), check(3, no, V::Kept), ask(30),
+        check(33, no, V::Watching), check(40, no, V::Ask), check(43, no, V::Restart)}},
       {"a reload asked behind the open prompt, then stay, then the page stuck",
-       {ask(0), prompt(0.1), check(5, yes, yes, V::Watching), ask(6),
-        check(8, no, yes, V::Watching), check(8.5, no, no, V::Watching),
-        check(17.9, no, no, V::Watching), check(18, no, no, V::Restart)}},
+       {ask(0), prompt(0.1), check(5, yes, V::Watching), ask(6), check(8, yes, V::Watching),
+        check(8.5, no, V::Watching), check(17.9, no, V::Watching), check(18, no, V::Ask),
+        check(21, no, V::Restart)}},
       {"a reload asked behind the open prompt, then stay, and the page asks again",
-       {ask(0), prompt(0.1), ask(6), check(8, yes, yes, V::Watching), prompt(9),
-        check(9.5, yes, yes, V::Watching), check(12, yes, no, V::Watching),
-        check(13, yes, no, V::Kept)}},
+       {ask(0), prompt(0.1), ask(6), check(8, yes, V::Watching), prompt(9),
+        check(9.5, yes, V::Watching), check(12, no, V::Watching), check(13, no, V::Kept)}},
+      {"the leave prompt while the question is out: the user's answer decides",
+       {ask(0), check(10, no, V::Ask), prompt(10.2), check(10.5, yes, V::Watching), answer(10.6),
+        check(20, no, V::Watching), check(21, no, V::Kept)}},
       {"a leave prompt of the page's own navigation is no reload's",
-       {prompt(0), check(1, no, yes, V::Idle), check(20, no, no, V::Idle)}},
-      // The engine reads a process that has ended as answering, at once.
+       {prompt(0), check(1, yes, V::Idle), check(20, no, V::Idle)}},
       {"the process ends 1 s after the reload: no verdict, loaded or not",
-       {ask(0), ended(1), check(1.5, yes, no, V::Idle), check(10, yes, no, V::Idle)}},
-      {"the process ends 5 s after the reload, while it did not answer",
-       {ask(0), check(3, no, no, V::Watching), ended(5), check(5.5, yes, no, V::Idle),
-        check(10, yes, no, V::Idle)}},
+       {ask(0), ended(1), check(1.5, no, V::Idle), check(10, no, V::Idle)}},
+      {"the process ends 5 s after the reload",
+       {ask(0), check(3, no, V::Watching), ended(5), check(5.5, no, V::Idle),
+        check(10, no, V::Idle)}},
+      {"the process ends while the question is out: no verdict, answered or not",
+       {ask(0), check(10, no, V::Ask), ended(11), answer(11.001), check(11.5, no, V::Idle),
+        check(14, no, V::Idle)}},
       {"the process ends with the leave prompt open",
-       {ask(0), prompt(0.1), check(2, yes, yes, V::Watching), ended(3),
-        check(3.5, yes, no, V::Idle), check(5, yes, no, V::Idle)}},
+       {ask(0), prompt(0.1), check(2, yes, V::Watching), ended(3), check(3.5, no, V::Idle),
+        check(5, no, V::Idle)}},
       {"a reload after the process ended is watched from its own ask",
-       {ask(0), ended(2), ask(20), check(29.9, no, no, V::Watching),
-        check(30, no, no, V::Restart)}},
+       {ask(0), ended(2), ask(20), check(29.9, no, V::Watching), check(30, no, V::Ask),
+        check(33, no, V::Restart)}},
   };
   for (const auto& c : cases) {
     ReloadGuard guard;
     const ReloadGuard::Clock::time_point t0{std::chrono::hours(1)};
+    std::vector<std::uint64_t> questions;  // those the Asks asked, in order
     int i = 0;
     for (const auto& s : c.steps) {
       const auto at = t0 + std::chrono::duration_cast<ReloadGuard::Clock::duration>(
@@ -116,10 +131,16 @@ TEST(ReloadGuard, EndsOnlyAProcessStillNotAnsweringAtTheEndOfTheWatch) {
         case Step::ProcessEnded:
           guard.reset();
           break;
-        case Step::Check:
-          EXPECT_EQ(guard.check(at, s.answering, s.waiting), s.verdict)
-              << c.name << ", step " << i << " at " << s.at << " s";
+        case Step::Answer:
+          ASSERT_FALSE(questions.empty()) << c.name << ", step " << i;
+          guard.answered(s.which > 0 ? questions.at(s.which - 1) : questions.back(), at);
           break;
+        case Step::Check: {
+          const V verdict = guard.check(at, s.waiting);
+          EXPECT_EQ(verdict, s.verdict) << c.name << ", step " << i << " at " << s.at << " s";
+          if (verdict == V::Ask) questions.push_back(guard.question());
+          break;
+        }
       }
       ++i;
     }

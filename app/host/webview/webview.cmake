@@ -51,12 +51,13 @@ add_test(NAME webview.gui
           "\"$0\" --gtest_filter=-*Restart*:*.AReload* && VARDEKO_GUI_SECOND_RUN=1 \"$0\" --gtest_filter=*Restart*"
           $<TARGET_FILE:vardeko_webview_gui_tests>)
 # The reload guard's pages wait on their dialogs for real: a session of their
-# own, beside the rest; the pages whose processes end, in one more.
+# own, beside the rest; the pages whose processes end, in one more, where an
+# assistive technology reads the dialogs that go with them.
 add_test(NAME webview.gui_reload
   COMMAND "${VARDEKO_SESSION}" --timeout 460 $<TARGET_FILE:vardeko_webview_gui_tests>
           --gtest_filter=*.AReload*:-*.AReloadMeetsAnEndedProcess)
 add_test(NAME webview.gui_reload_ended
-  COMMAND "${VARDEKO_SESSION}" --timeout 460 $<TARGET_FILE:vardeko_webview_gui_tests>
+  COMMAND "${VARDEKO_SESSION}" --desktop --timeout 460 $<TARGET_FILE:vardeko_webview_gui_tests>
           --gtest_filter=*.AReloadMeetsAnEndedProcess)
 set(_webview_gui_env
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/lsan.supp:print_suppressions=0"

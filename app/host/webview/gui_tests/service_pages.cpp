@@ -1027,19 +1027,24 @@ class PrintDialogs {
   // Leaves each dialog open this long before answering it, as a user who reads it.
   void hold_for(std::chrono::milliseconds hold) { hold_ = hold; }
   int answered = 0;
+  bool open() const { return dialog() != nullptr; }
 
  private:
-  static gboolean tick(gpointer data) {
-    auto* self = static_cast<PrintDialogs*>(data);
-    GtkDialog* dialog = nullptr;
+  GtkDialog* dialog() const {
+    GtkDialog* found = nullptr;
     GList* toplevels = gtk_window_list_toplevels();
     for (GList* l = toplevels; l; l = l->next) {
       if (GTK_IS_DIALOG(l->data) && gtk_window_get_modal(GTK_WINDOW(l->data)) &&
-          gtk_window_get_transient_for(GTK_WINDOW(l->data)) == self->parent_) {
-        dialog = GTK_DIALOG(l->data);
+          gtk_window_get_transient_for(GTK_WINDOW(l->data)) == parent_) {
+        found = GTK_DIALOG(l->data);
       }
     }
     g_list_free(toplevels);
+    return found;
+  }
+  static gboolean tick(gpointer data) {
+    auto* self = static_cast<PrintDialogs*>(data);
+    GtkDialog* dialog = self->dialog();
     if (dialog == nullptr) return G_SOURCE_CONTINUE;
     if (self->hold_.count() > 0) {
       auto* since = static_cast<gint64*>(g_object_get_data(G_OBJECT(dialog), "held-since"));
@@ -1899,6 +1904,8 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
     std::string work;  // what the page is doing when the reload comes
     Waits waits;
     bool ended;
+    // The page hangs only once it has taken the reload.
+    bool hangs_on_reload = false;
   };
   const std::vector<Row> rows = {
       {"asking whether to leave", "", Waits::LeavePrompt, false},
@@ -1910,6 +1917,13 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
       {"busy for 5 s", "for (var end = Date.now() + 5000; Date.now() < end;) {}", Waits::Nothing,
        false},
       {"stuck in a loop", "for (;;) {}", Waits::Nothing, true},
+      // The reload is taken, and the engine hears nothing of the page since:
+      // it still reads the process as answering.
+      {"stuck in its leave handler",
+       "addEventListener('beforeunload', function () { for (;;) {} });", Waits::Nothing, true,
+       true},
+      {"stuck in a loop once its alert is answered",
+       "alert('x'); setTimeout(function () { for (;;) {} }, 0);", Waits::Dialog, true, true},
       // Its request asked for a login; the engine's dialog for it is open.
       {"stuck in a loop behind a login dialog",
        "fetch('/login').catch(function () {}); setTimeout(function () { for (;;) {} }, 200);",
@@ -1974,7 +1988,7 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
     }
     EXPECT_TRUE(run_until([&] { return tokens(id, prefix).size() == 2; }, std::chrono::seconds(40)));
     EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), row.ended ? 1u : 0u);
-    if (!asks && !popup_dialogs && row.waits != Waits::Login) {
+    if (!asks && !popup_dialogs && row.waits != Waits::Login && !row.hangs_on_reload) {
       EXPECT_EQ(host->saw_title(id, "done " + token), !row.ended);
     }
     if (row.waits == Waits::Print) {
@@ -2008,6 +2022,8 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
   EXPECT_TRUE(run_until([&] { return tokens("g0", "leave ").size() == 2; }, std::chrono::seconds(30)));
   EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), 1u);
   host->hosts->destroy(account);
+  // The engine's dialogs that this release shows are all known here.
+  EXPECT_EQ(log.count("unknown page dialog"), 0u);
 }
 
 // The web process that serves a page made since `before`: the one that has
@@ -2026,14 +2042,83 @@ int page_process(const std::set<int>& before) {
   return found;
 }
 
+// An assistive technology on the session's accessibility bus, as a screen
+// reader is: it asks the applications for their object events, so that
+// GTK's accessibility layer reads the widgets it reports on as they change
+// and go. Needs a session whose applications publish their accessibility
+// (tests/session/run.sh --desktop).
+class ScreenReader {
+ public:
+  ScreenReader() {
+    GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (session == nullptr) return;
+    GVariant* address = g_dbus_connection_call_sync(
+        session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
+        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    g_object_unref(session);
+    if (address == nullptr) return;
+    const char* where = nullptr;
+    g_variant_get(address, "(&s)", &where);
+    bus_ = g_dbus_connection_new_for_address_sync(
+        where,
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    g_variant_unref(address);
+    if (bus_ == nullptr) return;
+    GVariant* registered = g_dbus_connection_call_sync(
+        bus_, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+        "RegisterEvent", g_variant_new("(s)", "object:"), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+        nullptr, nullptr);
+    listening_ = registered != nullptr;
+    if (registered != nullptr) g_variant_unref(registered);
+  }
+  ~ScreenReader() {
+    if (bus_ != nullptr) {
+      g_dbus_connection_close_sync(bus_, nullptr, nullptr);
+      g_object_unref(bus_);
+    }
+  }
+  ScreenReader(const ScreenReader&) = delete;
+  ScreenReader& operator=(const ScreenReader&) = delete;
+
+  bool listening() const { return listening_; }
+
+ private:
+  GDBusConnection* bus_ = nullptr;
+  bool listening_ = false;
+};
+
+// The criticals that GTK logs while it lives.
+class GtkCriticals {
+ public:
+  GtkCriticals()
+      : handler_(g_log_set_handler(
+            "Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+            &GtkCriticals::on_critical, this)) {}
+  ~GtkCriticals() { g_log_remove_handler("Gtk", handler_); }
+  GtkCriticals(const GtkCriticals&) = delete;
+  GtkCriticals& operator=(const GtkCriticals&) = delete;
+
+  std::vector<std::string> messages;
+
+ private:
+  static void on_critical(const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
+    static_cast<GtkCriticals*>(self)->messages.emplace_back(message ? message : "");
+  }
+  guint handler_;
+};
+
 // A page's process that ends (a crash, or the memory watch at its limit) takes
 // with it what waited on it. A reload it had not taken leaves the account
 // crashed, with nothing loaded: no verdict of the reload's shows it as ready,
 // also when its leave prompt was open. A dialog it had open is closed with
-// it, and holds no later reload: the crashed account's reload brings the page
-// back, and a hang of the new page is ended by one reload.
+// it, the engine's login dialog too, with no critical of GTK's while an
+// assistive technology listens; it holds no later reload: the crashed
+// account's reload brings the page back, and a hang of the new page is ended
+// by one reload.
 TEST_F(ServicePages, AReloadMeetsAnEndedProcess) {
-  enum class Waits { Nothing, Dialog, Print, LeavePrompt };
+  enum class Waits { Nothing, Dialog, Print, LeavePrompt, Login };
   struct Row {
     std::string name;
     std::string work;                    // what the page is doing when its process ends
@@ -2046,7 +2131,12 @@ TEST_F(ServicePages, AReloadMeetsAnEndedProcess) {
       {"ended with an alert open", "alert('x');", Waits::Dialog, std::nullopt},
       {"ended with its print dialog open", "print();", Waits::Print, std::nullopt},
       {"ended with the leave prompt of a reload open", "", Waits::LeavePrompt, 1.5},
+      {"ended with a login dialog open", "fetch('/login').catch(function () {});", Waits::Login,
+       std::nullopt},
   };
+  ScreenReader reader;
+  ASSERT_TRUE(reader.listening())
+      << "no accessibility bus: run through tests/session/run.sh --desktop";
   fakes::LogCapture log;
   auto tokens = [&](const std::string& id, const std::string& prefix) {
     return host->tokens(id, prefix);
@@ -2082,6 +2172,10 @@ TEST_F(ServicePages, AReloadMeetsAnEndedProcess) {
     if (row.waits == Waits::Dialog) {
       ASSERT_TRUE(run_until([&] { return dialogs.open(); }));
     }
+    if (row.waits == Waits::Login) {
+      ASSERT_TRUE(run_until([&] { return login_dialog_open(view); }));
+    }
+    GtkCriticals criticals;
     guint end_in = 1500;
     if (row.after_reload) {
       // From timers: a print dialog runs its own loop, and only timers run
@@ -2099,9 +2193,12 @@ TEST_F(ServicePages, AReloadMeetsAnEndedProcess) {
       EXPECT_EQ(host->loads_finished(id), finished);
       EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), 0u);
     }
+    EXPECT_TRUE(run_until([&] { return !printer.open(); }));
     EXPECT_FALSE(dialogs.open());
+    EXPECT_FALSE(login_dialog_open(view));
     EXPECT_EQ(dialogs.shown(), row.waits == Waits::Dialog || asks ? 1 : 0);
     EXPECT_EQ(printer.answered, 0);
+    EXPECT_EQ(criticals.messages, std::vector<std::string>{});
 
     // The crashed account's reload: the page in a new process.
     host->hosts->reload(account);
