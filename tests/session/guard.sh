@@ -108,20 +108,36 @@ signal_found() {
   done
   return 0
 }
+# Sets `now` to the time since the machine started, in hundredths of a second:
+# a clock that no change of the date moves, read with no process started.
+clock() {
+  local uptime
+  read -r uptime _ </proc/uptime
+  now=$((10#${uptime/./}))
+}
+
 # Ends the processes that $1 (one of the two above, given the rest) finds:
 # SIGTERM, then SIGKILL to those still there after the grace time; returns
-# once none is left.
+# once none is left. The grace time is kept by the clock, not by a count of
+# looks: a look takes longer the more processes the machine runs.
 end_processes() {
-  local find=$1 pids tries
+  local find=$1 pids tries now deadline pause
   shift
   "$find" "$@"
   [ "${#pids[@]}" -gt 0 ] || return 0
   signal_found TERM
   signal_found CONT  # a stopped process acts on SIGTERM only then
-  for ((tries = 0; tries < grace * 10; tries++)); do
+  clock
+  deadline=$((now + grace * 100))
+  # (The count only bounds the loop should a sleep be cut short each time.)
+  for ((tries = 0; tries < grace * 1000; tries++)); do
     "$find" "$@"
     [ "${#pids[@]}" -gt 0 ] || break
-    sleep 0.1
+    clock
+    [ "$now" -lt "$deadline" ] || break
+    # A tenth of a second, or what is left of the grace time.
+    printf -v pause '0.%02d' $((deadline - now < 10 ? deadline - now : 10))
+    sleep "$pause"
   done
   for ((tries = 0; tries < 100 && ${#pids[@]} > 0; tries++)); do
     signal_found KILL

@@ -10,9 +10,12 @@
 # guard, and nothing of the session is left a few seconds on; a process that
 # has since taken the session's number for a session of its own is not taken
 # for the session's. Nothing of a session is left: no process, no session
-# folder, no socket file of its X display. The command starts with SIGINT and
-# SIGQUIT as run.sh got them (here their defaults); a time that is no time is
-# a usage error, and a grace time with a leading 0 is read in decimal. The
+# folder, no socket file of its X display. The grace time is the clock's:
+# with 1,500 more processes on the machine, whose /proc the guard reads, the
+# run ends with its --timeout and the grace time and a margin. The command
+# starts with SIGINT and SIGQUIT as run.sh got them (here their defaults); a
+# time that is no time is a usage error, and a grace time with a leading 0 is
+# read in decimal. The
 # command under run.sh ignores SIGTERM and starts two children that ignore it
 # too, one of them in a process group of its own. Every process of a case
 # carries a mark of its own in its environment, by which the leftovers are
@@ -27,7 +30,10 @@ grace=1  # --kill-after
 # machine (several copies of this test at once, each starting its sessions).
 slack=20
 ctest_limit=20  # the ctest case's TIMEOUT, within which its command has to start
+crowd=1500  # the processes beside the session in the crowd case
+margin=2  # how much longer than --timeout and the grace time the crowd case may take
 odd_name=$'a\nb) Z 1 2 3'  # the name case's process beside the session
+crowd_pids=()  # the crowd case's processes beside the session
 
 # $1: the file to write once all is started: the display's number, the
 # session's id and the session's folder; $2: the case. The orphan case also
@@ -159,12 +165,13 @@ outcome() {
 # One row: the case, run.sh's time limit, what is done to run.sh once the
 # command is running (nothing, a signal to run.sh, or group:SIGNAL to its
 # process group, run.sh then leading one of its own), the status run.sh must
-# end with, and how long it may take from the start or the signal (killed,
-# run.sh ends at once: then how long what it leaves may take to go).
+# end with, and how long it may take from the command's start or the signal
+# (killed, run.sh ends at once: then how long what it leaves may take to go).
+# The crowd case has to end within that and the margin.
 check() {
   local case=$1 time=$2 signal=$3 want=$4 within=$5
   local mark="VARDEKO_RUN_TEST_MARK=$$-$case" dir pid status=0 start took deadline
-  local launch=() odd='' problems=()
+  local launch=() odd='' problems=() i
   dir=$(mktemp -d "${TMPDIR:-/tmp}/vardeko-run-test-XXXXXX")
   if [ "$case" = name ]; then
     # Beside the session for the length of the row, outside it: a process
@@ -173,6 +180,15 @@ check() {
     ln -s "$(command -v sleep)" "$dir/$odd_name"
     "$dir/$odd_name" 600 &
     odd=$!
+  fi
+  if [ "$case" = crowd ]; then
+    # Beside the session until run.sh has ended, however the row ends, and
+    # bounded in time should it be killed.
+    trap 'kill "${crowd_pids[@]}" 2>/dev/null || true' EXIT
+    for ((i = 0; i < crowd; i++)); do
+      sleep $((2 * (time + grace + slack))) &
+      crowd_pids+=("$!")
+    done
   fi
   [[ $signal != group:* ]] || launch=(setsid)
   # SIGINT and SIGQUIT at their defaults for run.sh: a shell without job
@@ -191,6 +207,8 @@ check() {
   elif [ "$signal" != none ]; then
     kill "-$signal" "$pid"
     start=$EPOCHREALTIME
+  else
+    start=$EPOCHREALTIME
   fi
   # Bounded only to catch a hang. (No "Killed" from this shell once run.sh
   # is: its status is checked below.)
@@ -201,6 +219,14 @@ check() {
   wait "$pid" 2>/dev/null || status=$?
   took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
   [ "$status" = "$want" ] || problems+=("run.sh ended with $status, not $want")
+  if [ "${#crowd_pids[@]}" -gt 0 ]; then
+    kill "${crowd_pids[@]}" 2>/dev/null || true
+    wait "${crowd_pids[@]}" 2>/dev/null || true
+    crowd_pids=()
+    if awk -v took="$took" -v most=$((within + margin)) 'BEGIN { exit !(took > most) }'; then
+      problems+=("run.sh took ${took}s, more than $within seconds and the margin of $margin")
+    fi
+  fi
   deadline=0
   # No trap of run.sh's sees SIGKILL: its guard ends the session, soon.
   [[ $signal != *KILL ]] || deadline=$((EPOCHSECONDS + within + slack))
@@ -389,6 +415,10 @@ row check killgroup  60         group:KILL  137     "$grace"
 row ctest_timeout
 row reuse
 row usage
+wait
+# Alone, once the others have ended: its processes would slow their own looks
+# at /proc down.
+row check crowd      2          none        124     $((2 + grace))
 wait
 cat "$results"/*
 passed=$(cat "$results"/* | grep -c '^ok ' || true)
