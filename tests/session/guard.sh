@@ -67,16 +67,25 @@ declare -A found=()
 # out again only once no process has it for its id, group or session, so
 # nothing of the noted session is left, and a session of that number is
 # another's.
+# pgrep picks out the session's processes in a fraction of the time this shell
+# takes to read every /proc/*/stat (a third of a second for 1,500 processes);
+# each one it names is read here all the same. Without pgrep (not installed,
+# or failed) every process is read here. pgrep's status 1: no process.
 session_processes() {
-  local stat pid
+  local pid list candidates
   pids=()
   found=()
   if proc_fields "$1" && [ "${fields[19]}" != "${started[$1]-}" ]; then
     return 0
   fi
-  for stat in /proc/[0-9]*/stat; do
-    pid=${stat#/proc/}
-    pid=${pid%/stat}
+  if list=$(pgrep -s "$1" 2>/dev/null) || [ $? = 1 ]; then
+    mapfile -t candidates <<<"$list"
+  else
+    candidates=(/proc/[0-9]*)
+    candidates=("${candidates[@]#/proc/}")
+  fi
+  for pid in "$1" "${candidates[@]}"; do
+    [[ $pid =~ ^[1-9][0-9]*$ ]] && [ -z "${found[$pid]+set}" ] || continue
     proc_fields "$pid" || continue
     if [ "${fields[3]}" = "$1" ] || { [ "$pid" = "$1" ] && [ "${fields[19]}" = "${started[$1]-}" ]; }; then
       pids+=("$pid")
