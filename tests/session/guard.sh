@@ -18,11 +18,12 @@
 #   display N    X display :N, whose socket file a killed server leaves
 # Then it ends the sessions' processes, SIGTERM and SIGKILL to those still
 # there after the grace time, then the other processes the same way, removes
-# the socket files of the displays and the session's folder, and writes its
-# status (0, or 1 when a step failed) and a line break to file descriptor 3
-# for the process that started it, which cannot wait for it. run.sh ends a
-# session only by closing the pipe and waiting for the guard: there is one
-# way to end it.
+# the socket files of the displays (and of those the command started, which
+# display.sh notes in the session's folder) and the session's folder, and
+# writes its status (0, or 1 when a step failed) and a line break to file
+# descriptor 3 for the process that started it, which cannot wait for it.
+# run.sh ends a session only by closing the pipe and waiting for the guard:
+# there is one way to end it.
 #   guard.sh GRACE <notes 3>status
 set -uo pipefail
 grace=$1
@@ -156,13 +157,27 @@ end_processes() {
   [ "${#pids[@]}" -eq 0 ] || echo "session: processes ${pids[*]} could not be ended" >&2
 }
 
+# Adds display $1 to `displays`, when it is a display's number.
+note_display() {
+  [[ ! $1 =~ ^(0|[1-9][0-9]{0,5})$ ]] || displays+=("$1")
+}
+
 # Removes the socket file of each noted display that no server listens on: a
 # server that got SIGKILL (with run.sh's process group, or from ctest) leaves
 # /tmp/.X11-unix/XN behind. A server that has taken the number since listens
 # on a file, or an abstract socket, of that name (/proc/net/unix), and keeps
-# its file.
+# its file. Noted are run.sh's display and those the command started through
+# display.sh, which notes them a line each in the session's folder (ctest
+# kills them with the command): the command can have written anything there,
+# so only the first lines of a file are read, and only numbers taken.
 remove_display_sockets() {
-  local number path
+  local number path lines=()
+  if [ -n "$folder" ] && [ -f "$folder/displays" ]; then
+    mapfile -t -n 100 lines < <(head -c 4096 -- "$folder/displays")
+  fi
+  for number in "${lines[@]}"; do
+    note_display "$number"
+  done
   for number in "${displays[@]}"; do
     path=/tmp/.X11-unix/X$number
     [ -S "$path" ] || continue
@@ -188,7 +203,7 @@ step() {
 while read -r kind id; do
   case $kind in
     display)
-      [[ ! $id =~ ^(0|[1-9][0-9]{0,5})$ ]] || displays+=("$id")
+      note_display "$id"
       continue
       ;;
     session | process) ;;

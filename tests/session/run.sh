@@ -32,7 +32,8 @@
 # notification server writes one JSON line per notification to
 # $VARDEKO_SESSION_DIR/notifications.jsonl and answers the control calls
 # described in notification_server.py. A test that needs one more display of
-# its own sources $VARDEKO_SESSION_HERE/display.sh for it.
+# its own sources $VARDEKO_SESSION_HERE/display.sh for it: its server is one
+# of the session's processes, and its socket file goes as the session's does.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # SIGINT and SIGQUIT as run.sh got them, for the command. Before run.sh sets
