@@ -12,7 +12,10 @@
 # no server left running, when none came up within 30 seconds. When the caller
 # has set `on_xserver`, that function is called with the server's process as
 # soon as the server has started: run.sh has it ended by its guard even if
-# run.sh is killed while the server is still starting.
+# run.sh is killed while the server is still starting. Inside a session of
+# run.sh's, the display's number is noted, a line, in the session's folder,
+# so that the session's guard removes the socket file the server leaves when
+# it is killed with the session (as ctest does at a test's TIMEOUT).
 #   start_display WxHxD [log]
 start_display() {
   local screen=$1 log=${2:-/dev/null} dir fd number= part tries
@@ -44,6 +47,9 @@ start_display() {
     return 1
   fi
   xdisplay=:$number
+  if [ -n "${VARDEKO_SESSION_DIR:-}" ]; then
+    printf '%s\n' "$number" >>"$VARDEKO_SESSION_DIR/displays" || true
+  fi
 }
 
 # Stops the server that start_display started, and waits until it is gone.

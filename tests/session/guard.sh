@@ -18,11 +18,12 @@
 #   display N    X display :N, whose socket file a killed server leaves
 # Then it ends the sessions' processes, SIGTERM and SIGKILL to those still
 # there after the grace time, then the other processes the same way, removes
-# the socket files of the displays and the session's folder, and writes its
-# status (0, or 1 when a step failed) and a line break to file descriptor 3
-# for the process that started it, which cannot wait for it. run.sh ends a
-# session only by closing the pipe and waiting for the guard: there is one
-# way to end it.
+# the socket files of the displays (and of those the command started, which
+# display.sh notes in the session's folder) and the session's folder, and
+# writes its status (0, or 1 when a step failed) and a line break to file
+# descriptor 3 for the process that started it, which cannot wait for it.
+# run.sh ends a session only by closing the pipe and waiting for the guard:
+# there is one way to end it.
 #   guard.sh GRACE <notes 3>status
 set -uo pipefail
 grace=$1
@@ -67,16 +68,25 @@ declare -A found=()
 # out again only once no process has it for its id, group or session, so
 # nothing of the noted session is left, and a session of that number is
 # another's.
+# pgrep picks out the session's processes in a fraction of the time this shell
+# takes to read every /proc/*/stat (a third of a second for 1,500 processes);
+# each one it names is read here all the same. Without pgrep (not installed,
+# or failed) every process is read here. pgrep's status 1: no process.
 session_processes() {
-  local stat pid
+  local pid list candidates
   pids=()
   found=()
   if proc_fields "$1" && [ "${fields[19]}" != "${started[$1]-}" ]; then
     return 0
   fi
-  for stat in /proc/[0-9]*/stat; do
-    pid=${stat#/proc/}
-    pid=${pid%/stat}
+  if list=$(pgrep -s "$1" 2>/dev/null) || [ $? = 1 ]; then
+    mapfile -t candidates <<<"$list"
+  else
+    candidates=(/proc/[0-9]*)
+    candidates=("${candidates[@]#/proc/}")
+  fi
+  for pid in "$1" "${candidates[@]}"; do
+    [[ $pid =~ ^[1-9][0-9]*$ ]] && [ -z "${found[$pid]+set}" ] || continue
     proc_fields "$pid" || continue
     if [ "${fields[3]}" = "$1" ] || { [ "$pid" = "$1" ] && [ "${fields[19]}" = "${started[$1]-}" ]; }; then
       pids+=("$pid")
@@ -108,20 +118,36 @@ signal_found() {
   done
   return 0
 }
+# Sets `now` to the time since the machine started, in hundredths of a second:
+# a clock that no change of the date moves, read with no process started.
+clock() {
+  local uptime
+  read -r uptime _ </proc/uptime
+  now=$((10#${uptime/./}))
+}
+
 # Ends the processes that $1 (one of the two above, given the rest) finds:
 # SIGTERM, then SIGKILL to those still there after the grace time; returns
-# once none is left.
+# once none is left. The grace time is kept by the clock, not by a count of
+# looks: a look takes longer the more processes the machine runs.
 end_processes() {
-  local find=$1 pids tries
+  local find=$1 pids tries now deadline pause
   shift
   "$find" "$@"
   [ "${#pids[@]}" -gt 0 ] || return 0
   signal_found TERM
   signal_found CONT  # a stopped process acts on SIGTERM only then
-  for ((tries = 0; tries < grace * 10; tries++)); do
+  clock
+  deadline=$((now + grace * 100))
+  # (The count only bounds the loop should a sleep be cut short each time.)
+  for ((tries = 0; tries < grace * 1000; tries++)); do
     "$find" "$@"
     [ "${#pids[@]}" -gt 0 ] || break
-    sleep 0.1
+    clock
+    [ "$now" -lt "$deadline" ] || break
+    # A tenth of a second, or what is left of the grace time.
+    printf -v pause '0.%02d' $((deadline - now < 10 ? deadline - now : 10))
+    sleep "$pause"
   done
   for ((tries = 0; tries < 100 && ${#pids[@]} > 0; tries++)); do
     signal_found KILL
@@ -131,13 +157,27 @@ end_processes() {
   [ "${#pids[@]}" -eq 0 ] || echo "session: processes ${pids[*]} could not be ended" >&2
 }
 
+# Adds display $1 to `displays`, when it is a display's number.
+note_display() {
+  [[ ! $1 =~ ^(0|[1-9][0-9]{0,5})$ ]] || displays+=("$1")
+}
+
 # Removes the socket file of each noted display that no server listens on: a
 # server that got SIGKILL (with run.sh's process group, or from ctest) leaves
 # /tmp/.X11-unix/XN behind. A server that has taken the number since listens
 # on a file, or an abstract socket, of that name (/proc/net/unix), and keeps
-# its file.
+# its file. Noted are run.sh's display and those the command started through
+# display.sh, which notes them a line each in the session's folder (ctest
+# kills them with the command): the command can have written anything there,
+# so only the first lines of a file are read, and only numbers taken.
 remove_display_sockets() {
-  local number path
+  local number path lines=()
+  if [ -n "$folder" ] && [ -f "$folder/displays" ]; then
+    mapfile -t -n 100 lines < <(head -c 4096 -- "$folder/displays")
+  fi
+  for number in "${lines[@]}"; do
+    note_display "$number"
+  done
   for number in "${displays[@]}"; do
     path=/tmp/.X11-unix/X$number
     [ -S "$path" ] || continue
@@ -163,7 +203,7 @@ step() {
 while read -r kind id; do
   case $kind in
     display)
-      [[ ! $id =~ ^(0|[1-9][0-9]{0,5})$ ]] || displays+=("$id")
+      note_display "$id"
       continue
       ;;
     session | process) ;;

@@ -10,14 +10,19 @@
 # ctest's at a test's TIMEOUT, to run.sh and every process below it), run.sh
 # ends at once, and its guard (guard.sh), a process out of reach of all
 # three, ends the session's processes, the X server and the timer (SIGKILL to
-# those still there after the grace time) and removes the session's folder
-# and the socket file of a killed X server.
+# those still there after the grace time, kept by the clock however many
+# processes the machine runs) and removes the session's folder and the socket
+# file of a killed X server, the session's or one the command started.
 # Not covered: a kill that also reaches the guard (every process of the user,
 # of a container or of a cgroup, which reaches the session's too); run.sh
 # killed in the instant between starting the X server, the session or the
-# timer, or learning the display's number, and noting it to the guard on the
-# next line, which leaves that one; a daemon that makes yet another session of
-# its own (see below).
+# timer and noting it to the guard on the next line, which leaves that one;
+# an X server killed while it starts up, which leaves its socket file: the
+# server makes the file first and gives its display's number only once it is
+# ready (a tenth of a second or so later here, longer on a loaded machine),
+# and the guard, told no number, removes no file (nor that of a display the
+# command starts, killed as early); a daemon that makes yet another session
+# of its own (see below).
 # The command starts with SIGINT and SIGQUIT as run.sh got them, so that a
 # test can stop a process with SIGINT; its standard input is run.sh's.
 #   run.sh [--no-keyring] [--desktop] [--screen WxH] [--timeout S] [--kill-after S] [--] command [args…]
@@ -32,7 +37,8 @@
 # notification server writes one JSON line per notification to
 # $VARDEKO_SESSION_DIR/notifications.jsonl and answers the control calls
 # described in notification_server.py. A test that needs one more display of
-# its own sources $VARDEKO_SESSION_HERE/display.sh for it.
+# its own sources $VARDEKO_SESSION_HERE/display.sh for it: its server is one
+# of the session's processes, and its socket file goes as the session's does.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # SIGINT and SIGQUIT as run.sh got them, for the command. Before run.sh sets

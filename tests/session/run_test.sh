@@ -10,13 +10,16 @@
 # guard, and nothing of the session is left a few seconds on; a process that
 # has since taken the session's number for a session of its own is not taken
 # for the session's. Nothing of a session is left: no process, no session
-# folder, no socket file of its X display. The command starts with SIGINT and
-# SIGQUIT as run.sh got them (here their defaults); a time that is no time is
-# a usage error, and a grace time with a leading 0 is read in decimal. The
-# command under run.sh ignores SIGTERM and starts two children that ignore it
-# too, one of them in a process group of its own. Every process of a case
-# carries a mark of its own in its environment, by which the leftovers are
-# looked for.
+# folder, no socket file of its X display, nor of one the command started
+# through display.sh (as the tests that need one more display do) that ctest
+# killed with it. The grace time is the clock's: with 1,500 more processes on
+# the machine, whose /proc the guard reads, the run ends with its --timeout
+# and the grace time and a margin. The command starts with SIGINT and SIGQUIT
+# as run.sh got them (here their defaults); a time that is no time is a usage
+# error, and a grace time with a leading 0 is read in decimal. The command
+# under run.sh ignores SIGTERM and starts two children that ignore it too,
+# one of them in a process group of its own. Every process of a case carries
+# a mark of its own in its environment, by which the leftovers are looked for.
 #   run_test.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,11 +30,16 @@ grace=1  # --kill-after
 # machine (several copies of this test at once, each starting its sessions).
 slack=20
 ctest_limit=20  # the ctest case's TIMEOUT, within which its command has to start
+crowd=1500  # the processes beside the session in the crowd case
+margin=2  # how much longer than --timeout and the grace time the crowd case may take
 odd_name=$'a\nb) Z 1 2 3'  # the name case's process beside the session
+crowd_pids=()  # the crowd case's processes beside the session
 
-# $1: the file to write once all is started: the display's number, the
-# session's id and the session's folder; $2: the case. The orphan case also
-# starts a process whose parent ends at once, below no process of the session.
+# $1: the file to write once all is started: the displays' numbers (the
+# session's, then the command's own, by commas), the session's id and the
+# session's folder; $2: the case. The ctest case also starts a process whose
+# parent ends at once, below no process of the session, and a display of its
+# own.
 # The signals case ends with the SigIgn bits of SIGINT (2) and SIGQUIT (4) that
 # the command got, as what it runs gets them (bash itself ignores SIGQUIT).
 # shellcheck disable=SC2016 # expanded by the command's own shell
@@ -41,9 +49,13 @@ sleep 600 &
 set -m
 sleep 600 &
 set +m
-[ "$2" != orphan ] || (sleep 600 &)
+if [ "$2" = ctest ]; then
+  (sleep 600 &)
+  . "$VARDEKO_SESSION_HERE/display.sh"
+  start_display 320x240x24 || exit 1
+fi
 read -r _ _ _ _ _ sid _ </proc/self/stat
-printf "%s %s %s\n" "${DISPLAY#:}" "$sid" "$VARDEKO_SESSION_DIR" >"$1.part"
+printf "%s %s %s\n" "${DISPLAY#:}${xdisplay:+,${xdisplay#:}}" "$sid" "$VARDEKO_SESSION_DIR" >"$1.part"
 mv "$1.part" "$1"
 case $2 in
   leftover | name) exit 3 ;;
@@ -119,14 +131,14 @@ there() {
 }
 
 # Adds to `problems` what is left of a session: its processes, which carry
-# mark $1, and its folder and the socket file of its display, which the
+# mark $1, and its folder and the socket files of its displays, which the
 # command wrote to $2. They have until $3 (seconds since the epoch) to go: 0
 # when run.sh had to end them before it returned. The socket file always has
 # until $4: a session beside this one can have had the number since and been
 # killed, and that file is its guard's to remove.
 check_left() {
-  local mark=$1 ready=$2 deadline=$3 display_deadline=$4 display='' folder='' left
-  [ ! -s "$ready" ] || read -r display _ folder <"$ready"
+  local mark=$1 ready=$2 deadline=$3 display_deadline=$4 displays='' display folder='' left
+  [ ! -s "$ready" ] || read -r displays _ folder <"$ready"
   if still "$deadline" any_marked "$mark"; then
     mapfile -t left < <(marked "$mark")
     problems+=("left behind: $(ps -o pid=,pgid=,sid=,stat=,args= -p "$(IFS=,; echo "${left[*]}")" |
@@ -137,9 +149,11 @@ check_left() {
     problems+=("the session's folder is left behind")
     rm -rf "$folder"
   fi
-  if [ -n "$display" ] && still "$display_deadline" display_left "$display"; then
-    problems+=("the socket file of display :$display is left behind")
-  fi
+  for display in ${displays//,/ }; do
+    if still "$display_deadline" display_left "$display"; then
+      problems+=("the socket file of display :$display is left behind")
+    fi
+  done
 }
 
 # Prints the row's outcome: "ok $1: $2", or "FAIL $1: …" and run.sh's output
@@ -159,12 +173,13 @@ outcome() {
 # One row: the case, run.sh's time limit, what is done to run.sh once the
 # command is running (nothing, a signal to run.sh, or group:SIGNAL to its
 # process group, run.sh then leading one of its own), the status run.sh must
-# end with, and how long it may take from the start or the signal (killed,
-# run.sh ends at once: then how long what it leaves may take to go).
+# end with, and how long it may take from the command's start or the signal
+# (killed, run.sh ends at once: then how long what it leaves may take to go).
+# The crowd case has to end within that and the margin.
 check() {
   local case=$1 time=$2 signal=$3 want=$4 within=$5
   local mark="VARDEKO_RUN_TEST_MARK=$$-$case" dir pid status=0 start took deadline
-  local launch=() odd='' problems=()
+  local launch=() odd='' problems=() i
   dir=$(mktemp -d "${TMPDIR:-/tmp}/vardeko-run-test-XXXXXX")
   if [ "$case" = name ]; then
     # Beside the session for the length of the row, outside it: a process
@@ -173,6 +188,15 @@ check() {
     ln -s "$(command -v sleep)" "$dir/$odd_name"
     "$dir/$odd_name" 600 &
     odd=$!
+  fi
+  if [ "$case" = crowd ]; then
+    # Beside the session until run.sh has ended, however the row ends, and
+    # bounded in time should it be killed.
+    trap 'kill "${crowd_pids[@]}" 2>/dev/null || true' EXIT
+    for ((i = 0; i < crowd; i++)); do
+      sleep $((2 * (time + grace + slack))) &
+      crowd_pids+=("$!")
+    done
   fi
   [[ $signal != group:* ]] || launch=(setsid)
   # SIGINT and SIGQUIT at their defaults for run.sh: a shell without job
@@ -191,6 +215,8 @@ check() {
   elif [ "$signal" != none ]; then
     kill "-$signal" "$pid"
     start=$EPOCHREALTIME
+  else
+    start=$EPOCHREALTIME
   fi
   # Bounded only to catch a hang. (No "Killed" from this shell once run.sh
   # is: its status is checked below.)
@@ -201,6 +227,14 @@ check() {
   wait "$pid" 2>/dev/null || status=$?
   took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
   [ "$status" = "$want" ] || problems+=("run.sh ended with $status, not $want")
+  if [ "${#crowd_pids[@]}" -gt 0 ]; then
+    kill "${crowd_pids[@]}" 2>/dev/null || true
+    wait "${crowd_pids[@]}" 2>/dev/null || true
+    crowd_pids=()
+    if awk -v took="$took" -v most=$((within + margin)) 'BEGIN { exit !(took > most) }'; then
+      problems+=("run.sh took ${took}s, more than $within seconds and the margin of $margin")
+    fi
+  fi
   deadline=0
   # No trap of run.sh's sees SIGKILL: its guard ends the session, soon.
   [[ $signal != *KILL ]] || deadline=$((EPOCHSECONDS + within + slack))
@@ -226,7 +260,8 @@ cmake_quoted() {
 }
 
 # ctest, at a test's TIMEOUT, kills run.sh and every process it finds below
-# it; the command's orphan (its parent ended at once) is below none of them.
+# it, the command's display of its own too (which leaves its socket file);
+# the command's orphan (its parent ended at once) is below none of them.
 ctest_timeout() {
   local mark="VARDEKO_RUN_TEST_MARK=$$-ctest" dir argument status=0 problems=()
   dir=$(mktemp -d "${TMPDIR:-/tmp}/vardeko-run-test-XXXXXX")
@@ -234,7 +269,7 @@ ctest_timeout() {
   {
     printf 'add_test(session'
     for argument in "$here/run.sh" --no-keyring --timeout 60 --kill-after "$grace" -- \
-      bash "$dir/command.sh" "$dir/ready" orphan; do
+      bash "$dir/command.sh" "$dir/ready" ctest; do
       printf ' %s' "$(cmake_quoted "$argument")"
     done
     printf ')\nset_tests_properties(session PROPERTIES TIMEOUT %s)\n' "$ctest_limit"
@@ -389,6 +424,10 @@ row check killgroup  60         group:KILL  137     "$grace"
 row ctest_timeout
 row reuse
 row usage
+wait
+# Alone, once the others have ended: its processes would slow their own looks
+# at /proc down.
+row check crowd      2          none        124     $((2 + grace))
 wait
 cat "$results"/*
 passed=$(cat "$results"/* | grep -c '^ok ' || true)
