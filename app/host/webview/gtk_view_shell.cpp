@@ -191,10 +191,16 @@ gboolean on_reload_tick(gpointer data) {
   switch (view->reload_guard.check(ReloadGuard::Clock::now(), waiting_on_user(view))) {
     case ReloadGuard::Verdict::Watching: return G_SOURCE_CONTINUE;
     case ReloadGuard::Verdict::Ask: ask_page(view); return G_SOURCE_CONTINUE;
+    case ReloadGuard::Verdict::Again:
+      // Harmless if the process still holds the first one; and the engine
+      // may have let that one go.
+      drop_question(view);
+      load_again(view);
+      return G_SOURCE_CONTINUE;
     case ReloadGuard::Verdict::Idle: break;
     case ReloadGuard::Verdict::Kept:
-      // The page stays as it was, loaded: the account leaves the loading
-      // mark the reload gave it.
+      // The user stayed: the page stays as it was, loaded, and the account
+      // leaves the loading mark the reload gave it.
       post(view, sessions::Cmd{sessions::cmd::LoadFinished{view->request.account}});
       break;
     case ReloadGuard::Verdict::Restart: restart_page(view); break;

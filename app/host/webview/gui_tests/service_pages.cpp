@@ -1894,7 +1894,8 @@ TEST_F(ServicePages, AReloadWaitsForTheUserToAnswerTheLeavePrompt) {
 // nothing: the page finishes what it does, or the user answers, and then the
 // reload goes on. Only a page that still does not answer at the end of the
 // guard's watch is ended, by the first reload, and loaded anew; so is a page
-// that hangs beside a login dialog, which is no wait of the page's own. A
+// that hangs beside a login dialog, which is no wait of the page's own, and
+// one that answers only after a long task and then hangs before any load. A
 // page the user kept with "Stay" is ready again within a second or two, and a
 // hang after it is recovered by one reload.
 TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
@@ -1907,6 +1908,9 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
     // The page hangs only once it has taken the reload.
     bool hangs_on_reload = false;
   };
+  auto busy = [](int ms) {
+    return "for (var end = Date.now() + " + std::to_string(ms) + "; Date.now() < end;) {}";
+  };
   const std::vector<Row> rows = {
       {"asking whether to leave", "", Waits::LeavePrompt, false},
       {"showing an alert", "alert('x');", Waits::Dialog, false},
@@ -1914,8 +1918,15 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
       {"in its print dialog", "print();", Waits::Print, false},
       // A popup runs in its opener's process.
       {"waiting on its popup's alert", "", Waits::PopupDialog, false},
-      {"busy for 5 s", "for (var end = Date.now() + 5000; Date.now() < end;) {}", Waits::Nothing,
-       false},
+      {"busy for 5 s", busy(5000), Waits::Nothing, false},
+      // Busy until 10.5 s after the reload, past the guard's watch: it answers
+      // the guard's question after its task, and only then goes on.
+      {"busy past the watch, then taking the reload", busy(11500), Waits::Nothing, false},
+      {"busy past the watch, then stuck in its leave handler",
+       "addEventListener('beforeunload', function () { for (;;) {} });" + busy(11500),
+       Waits::Nothing, true, true},
+      {"busy past the watch, then stuck in a timer it queued",
+       "setTimeout(function () { for (;;) {} }, 0);" + busy(11500), Waits::Nothing, true, true},
       {"stuck in a loop", "for (;;) {}", Waits::Nothing, true},
       // The reload is taken, and the engine hears nothing of the page since:
       // it still reads the process as answering.
