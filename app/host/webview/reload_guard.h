@@ -21,8 +21,8 @@
 // (which also brings back one the engine let go) and watched anew, until a
 // load starts, the page waits on the user, or the process does not answer.
 // Time in which the page waits on the user does not count: the watch starts
-// again once the dialog is answered, and the page is never ended while one is
-// open. The leave prompt is the page's answer to the reload: once the user
+// again once the dialog is answered, and the page is never ended while one
+// the user can answer is open. The leave prompt is the page's answer to the reload: once the user
 // has answered it, a load starts ("leave") or the page stays as it was
 // ("stay"), the only way a reload ends without a load. A process that ends
 // takes the reload with it: nothing loads, and nothing is left to judge.
