@@ -192,8 +192,8 @@ gboolean on_reload_tick(gpointer data) {
     case ReloadGuard::Verdict::Watching: return G_SOURCE_CONTINUE;
     case ReloadGuard::Verdict::Ask: ask_page(view); return G_SOURCE_CONTINUE;
     case ReloadGuard::Verdict::Again:
-      // Harmless if the process still holds the first one; and the engine
-      // may have let that one go.
+      // The reload once more: harmless if the process still holds the
+      // first, and it brings back one the engine let go.
       drop_question(view);
       load_again(view);
       return G_SOURCE_CONTINUE;
