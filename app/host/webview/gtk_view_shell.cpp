@@ -191,10 +191,16 @@ gboolean on_reload_tick(gpointer data) {
   switch (view->reload_guard.check(ReloadGuard::Clock::now(), waiting_on_user(view))) {
     case ReloadGuard::Verdict::Watching: return G_SOURCE_CONTINUE;
     case ReloadGuard::Verdict::Ask: ask_page(view); return G_SOURCE_CONTINUE;
+    case ReloadGuard::Verdict::Again:
+      // The reload once more: harmless if the process still holds the
+      // first, and it brings back one the engine let go.
+      drop_question(view);
+      load_again(view);
+      return G_SOURCE_CONTINUE;
     case ReloadGuard::Verdict::Idle: break;
     case ReloadGuard::Verdict::Kept:
-      // The page stays as it was, loaded: the account leaves the loading
-      // mark the reload gave it.
+      // The user stayed: the page stays as it was, loaded, and the account
+      // leaves the loading mark the reload gave it.
       post(view, sessions::Cmd{sessions::cmd::LoadFinished{view->request.account}});
       break;
     case ReloadGuard::Verdict::Restart: restart_page(view); break;
@@ -401,7 +407,7 @@ GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gp
   // Reloading from a popup reloads the popup.
   add_shortcuts(window, *hooks, [popup] { webkit_web_view_reload(popup); });
   watch_print(popup, view->label, hooks->dialog_shortcuts);
-  close_dialogs_with_process(popup);
+  watch_dialogs(popup);
   g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), window);
   g_signal_connect(popup, "close", G_CALLBACK(on_popup_close), window);
   return GTK_WIDGET(popup);
@@ -660,7 +666,7 @@ Outcome GtkViewShell::build(const ViewRequest& request) {
   g_signal_connect(web_view, "script-dialog", G_CALLBACK(on_script_dialog), view.get());
   g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), view.get());
   g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_terminated), view.get());
-  close_dialogs_with_process(web_view);
+  watch_dialogs(web_view);
   g_signal_connect(web_view, "create", G_CALLBACK(on_create), view.get());
   g_signal_connect(web_view, "context-menu", G_CALLBACK(on_context_menu), view.get());
   for (const char* press : kPressSignals) {

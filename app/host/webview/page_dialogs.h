@@ -11,7 +11,10 @@
 
 namespace vardeko_lib::webview {
 
-// Whether the page of this view waits on the user in one of its dialogs.
+// Whether the page of this view waits on the user in one of its dialogs,
+// however many are open at once. Knows the engine's dialogs of a view that
+// watch_dialogs has been given. Dialogs left under one that has gone are no
+// wait: the engine no longer shows them, and the user cannot answer them.
 bool waits_on_user(WebKitWebView* web_view);
 
 // Whether an engine dialog of that type, in a page's view, is a wait of the
@@ -21,12 +24,14 @@ bool waits_on_user(WebKitWebView* web_view);
 // while the user reads it. A type the host does not know is logged, once.
 bool dialog_waits(std::string_view type);
 
-// Closes the dialogs of the view's page when its web process ends, whoever
-// ended it. The engine leaves a dialog of a process that is gone in the view,
-// also once the page has loaded in a new process: nobody would answer it for
-// a page that no longer exists, and a script dialog would pass for a wait of
-// the new page's. Its print dialog is answered with Cancel: there is nothing
-// left to print.
-void close_dialogs_with_process(WebKitWebView* web_view);
+// Notes every dialog the engine opens in the view from now on, and closes the
+// dialogs of the view's page when its web process ends, whoever ended it; for
+// a view that has shown nothing yet. The engine leaves a dialog of a process
+// that is gone in the view, also once the page has loaded in a new process:
+// nobody would answer it for a page that no longer exists, a script dialog
+// would pass for a wait of the new page's, and any of them takes the clicks
+// meant for the page. Its print dialog is answered with Cancel: there is
+// nothing left to print.
+void watch_dialogs(WebKitWebView* web_view);
 
 }  // namespace vardeko_lib::webview

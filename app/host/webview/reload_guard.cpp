@@ -55,8 +55,12 @@ ReloadGuard::Verdict ReloadGuard::check(Clock::time_point now, bool waiting_on_u
   if (asking_) {
     if (answer_) {
       if (now - *answer_ < kLoadFollows) return Verdict::Watching;
-      reset();
-      return Verdict::Kept;
+      // The process runs, and has not taken the reload: it may still take
+      // it, and hang in it.
+      asking_ = false;
+      answer_.reset();
+      deadline_ = now + kWatch;
+      return Verdict::Again;
     }
     if (now < deadline_) return Verdict::Watching;
     reset();

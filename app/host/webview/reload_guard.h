@@ -13,13 +13,19 @@
 // So a reload is watched for kWatch, and when it has neither loaded nor
 // waits on the user at the end, the page's process is asked a question of
 // the host's own: a process whose main thread runs answers it at once. Only a
-// process that gives no answer within kAnswerWithin is ended. Time in which
-// the page waits on the user does not count: the watch starts again once the
-// dialog is answered, and the page is never ended while one is open. The
-// leave prompt is the page's answer to the reload: once the user has answered
-// it, a load starts ("leave") or the page stays as it was ("stay"). A process
-// that ends takes the reload with it: nothing loads, and nothing is left to
-// judge.
+// process that gives no answer within kAnswerWithin is ended. An answer is no
+// proof that the reload is over, though: a page busy past the watch answers
+// right after its long task, and may then take the reload and hang in it (its
+// leave handler) or in a timer the task queued, before any load starts. So an
+// answer that no load follows starts a new round: the reload is asked again
+// (which also brings back one the engine let go) and watched anew, until a
+// load starts, the page waits on the user, or the process does not answer.
+// Time in which the page waits on the user does not count: the watch starts
+// again once the dialog is answered, and the page is never ended while one
+// the user can answer is open. The leave prompt is the page's answer to the reload: once the user
+// has answered it, a load starts ("leave") or the page stays as it was
+// ("stay"), the only way a reload ends without a load. A process that ends
+// takes the reload with it: nothing loads, and nothing is left to judge.
 //
 // One guard per web view; it decides, the view's wiring acts. Main thread.
 #include <chrono>
@@ -39,14 +45,16 @@ class ReloadGuard {
   // prompt, a reload the process took just before it answered the question)
   // starts within milliseconds of it. No signal tells "Leave" from "Stay", so
   // the page is taken to have stayed only when none has started this long
-  // after.
+  // after; and a page that answered the question with none started this long
+  // after has not taken the reload yet.
   static constexpr std::chrono::seconds kLoadFollows{1};
 
   enum class Verdict {
     Idle,      // no reload is watched
     Watching,  // the verdict is not due yet
     Ask,       // ask the page's process the question numbered question() now
-    Kept,      // the reload is over without a load: the page stays as it was, loaded
+    Again,     // the process answered, and no load followed: ask the reload again
+    Kept,      // the user stayed on the leave prompt: the page stays as it was, loaded
     Restart,   // the process did not answer: end it, load the page anew
   };
 
@@ -70,7 +78,8 @@ class ReloadGuard {
   void answered(std::uint64_t question, Clock::time_point now);
 
   // Judges the watched reload at `now`. `waiting_on_user`: a dialog of the
-  // page is open. A verdict other than Watching and Ask ends the watch.
+  // page is open. A verdict other than Watching, Ask and Again ends the watch;
+  // Again starts a new one, a whole kWatch from `now`.
   Verdict check(Clock::time_point now, bool waiting_on_user);
 
   bool watching() const { return watching_; }

@@ -44,7 +44,10 @@ add_dependencies(vardeko_lib vardeko_pages)
 # temporary home, run twice on one data folder so that the second run sees
 # what the first one stored.
 add_executable(vardeko_webview_gui_tests "${_webview_dir}/gui_tests/service_pages.cpp")
-target_link_libraries(vardeko_webview_gui_tests PRIVATE vardeko_lib vardeko_lib_fakes GTest::gtest)
+# Clicks that come through the X server, as the user's do.
+pkg_check_modules(WEBVIEW_TEST_DEPS REQUIRED IMPORTED_TARGET x11 xtst)
+target_link_libraries(vardeko_webview_gui_tests PRIVATE vardeko_lib vardeko_lib_fakes
+                      PkgConfig::WEBVIEW_TEST_DEPS GTest::gtest)
 target_compile_options(vardeko_webview_gui_tests PRIVATE ${VARDEKO_WARNINGS})
 add_test(NAME webview.gui
   COMMAND "${VARDEKO_SESSION}" --timeout 460 sh -c
@@ -52,17 +55,22 @@ add_test(NAME webview.gui
           $<TARGET_FILE:vardeko_webview_gui_tests>)
 # The reload guard's pages wait on their dialogs for real: a session of their
 # own, beside the rest; the pages whose processes end, in one more, where an
-# assistive technology reads the dialogs that go with them.
+# assistive technology reads the dialogs that go with them; the dialogs
+# stacked over one another, in a third.
 add_test(NAME webview.gui_reload
   COMMAND "${VARDEKO_SESSION}" --timeout 460 $<TARGET_FILE:vardeko_webview_gui_tests>
-          --gtest_filter=*.AReload*:-*.AReloadMeetsAnEndedProcess)
+          --gtest_filter=*.AReload*:-*.AReloadMeetsAnEndedProcess:*.AReloadMeetsStackedDialogs)
 add_test(NAME webview.gui_reload_ended
   COMMAND "${VARDEKO_SESSION}" --desktop --timeout 460 $<TARGET_FILE:vardeko_webview_gui_tests>
           --gtest_filter=*.AReloadMeetsAnEndedProcess)
+add_test(NAME webview.gui_reload_stacked
+  COMMAND "${VARDEKO_SESSION}" --timeout 460 $<TARGET_FILE:vardeko_webview_gui_tests>
+          --gtest_filter=*.AReloadMeetsStackedDialogs)
 set(_webview_gui_env
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${_webview_dir}/gui_tests/ubsan.supp")
-set_tests_properties(webview.gui webview.gui_reload webview.gui_reload_ended PROPERTIES
+set_tests_properties(webview.gui webview.gui_reload webview.gui_reload_ended
+                     webview.gui_reload_stacked PROPERTIES
   LABELS "gui;session"
   SKIP_RETURN_CODE 77
   TIMEOUT 480

@@ -50,6 +50,10 @@
 #include "platform/web_process_memory.h"
 #include "platform/tests/session_support.h"
 
+// Last: Xlib's macros (None, Status, True…) would reach the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 namespace vardeko_lib::webview {
 namespace {
 
@@ -141,14 +145,18 @@ class Service {
   }
   std::vector<Request> requests;
 
-  // Answers the requests for /slow that are still waiting, as a server that
-  // sends its first byte only now.
+  // Answers the requests for /slow and /login-late that are still waiting, as
+  // a server that sends its first byte only now.
   void answer_held() {
     for (SoupServerMessage* msg : std::exchange(held_, {})) {
-      const std::string body = "<!doctype html><title>page /slow</title>";
-      soup_server_message_set_status(msg, 200, nullptr);
-      soup_server_message_set_response(msg, "text/html; charset=utf-8", SOUP_MEMORY_COPY,
-                                       body.data(), body.size());
+      if (std::string_view(g_uri_get_path(soup_server_message_get_uri(msg))) == "/login-late") {
+        ask_login(msg);
+      } else {
+        const std::string body = "<!doctype html><title>page /slow</title>";
+        soup_server_message_set_status(msg, 200, nullptr);
+        soup_server_message_set_response(msg, "text/html; charset=utf-8", SOUP_MEMORY_COPY,
+                                         body.data(), body.size());
+      }
       soup_server_message_unpause(msg);
       g_object_unref(msg);
     }
@@ -162,6 +170,14 @@ class Service {
       held.erase(it);
       g_object_unref(msg);
     }
+  }
+
+  // Asks for a login, as a chat's API does when its session has expired.
+  static void ask_login(SoupServerMessage* msg) {
+    soup_message_headers_append(soup_server_message_get_response_headers(msg), "WWW-Authenticate",
+                                "Basic realm=\"chat\"");
+    soup_server_message_set_status(msg, 401, nullptr);
+    soup_server_message_set_response(msg, "text/plain", SOUP_MEMORY_STATIC, "", 0);
   }
 
   static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
@@ -283,7 +299,7 @@ class Service {
              "  window.top.postMessage('kept ' + [navigated, removed, own].join(', '), '*');"
              "}"
              "run();</script></body>";
-    } else if (p == "/slow") {
+    } else if (p == "/slow" || p == "/login-late") {
       // Waits for the test to answer it.
       service->held_.push_back(SOUP_SERVER_MESSAGE(g_object_ref(msg)));
       soup_server_message_pause(msg);
@@ -297,6 +313,13 @@ class Service {
           "document.onclick = function () { document.title = 'leave ' + token + ' clicked'; };"
           "window.addEventListener('beforeunload', function (e) {"
           "  e.preventDefault(); e.returnValue = ''; });</script></body>";
+    } else if (p == "/plain") {
+      // A chat that marks a click anywhere on it; every load shows a new token.
+      body = "<!doctype html><html style='height:100%'><body style='height:100%'><script>"
+             "var token = Math.random().toString(36).slice(2);"
+             "document.title = 'plain ' + token;"
+             "document.onclick = function () { document.title = 'plain ' + token + ' clicked'; };"
+             "</script></body></html>";
     } else if (p == "/work") {
       // A chat at work: every load shows a new token, and its work marks the
       // token it was done under.
@@ -305,10 +328,7 @@ class Service {
              "document.title = 'work ' + token;"
              "document.onclick = function () { window.open('/asks'); };</script></body>";
     } else if (p == "/login") {
-      // Asks for a login, as a chat's API does when its session has expired.
-      soup_message_headers_append(out, "WWW-Authenticate", "Basic realm=\"chat\"");
-      soup_server_message_set_status(msg, 401, nullptr);
-      soup_server_message_set_response(msg, "text/plain", SOUP_MEMORY_STATIC, "", 0);
+      ask_login(msg);
       return;
     } else if (p == "/asks") {
       // A popup that asks the user something as it opens.
@@ -1894,7 +1914,8 @@ TEST_F(ServicePages, AReloadWaitsForTheUserToAnswerTheLeavePrompt) {
 // nothing: the page finishes what it does, or the user answers, and then the
 // reload goes on. Only a page that still does not answer at the end of the
 // guard's watch is ended, by the first reload, and loaded anew; so is a page
-// that hangs beside a login dialog, which is no wait of the page's own. A
+// that hangs beside a login dialog, which is no wait of the page's own, and
+// one that answers only after a long task and then hangs before any load. A
 // page the user kept with "Stay" is ready again within a second or two, and a
 // hang after it is recovered by one reload.
 TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
@@ -1907,6 +1928,9 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
     // The page hangs only once it has taken the reload.
     bool hangs_on_reload = false;
   };
+  auto busy = [](int ms) {
+    return "for (var end = Date.now() + " + std::to_string(ms) + "; Date.now() < end;) {}";
+  };
   const std::vector<Row> rows = {
       {"asking whether to leave", "", Waits::LeavePrompt, false},
       {"showing an alert", "alert('x');", Waits::Dialog, false},
@@ -1914,8 +1938,15 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
       {"in its print dialog", "print();", Waits::Print, false},
       // A popup runs in its opener's process.
       {"waiting on its popup's alert", "", Waits::PopupDialog, false},
-      {"busy for 5 s", "for (var end = Date.now() + 5000; Date.now() < end;) {}", Waits::Nothing,
-       false},
+      {"busy for 5 s", busy(5000), Waits::Nothing, false},
+      // Busy until 10.5 s after the reload, past the guard's watch: it answers
+      // the guard's question after its task, and only then goes on.
+      {"busy past the watch, then taking the reload", busy(11500), Waits::Nothing, false},
+      {"busy past the watch, then stuck in its leave handler",
+       "addEventListener('beforeunload', function () { for (;;) {} });" + busy(11500),
+       Waits::Nothing, true, true},
+      {"busy past the watch, then stuck in a timer it queued",
+       "setTimeout(function () { for (;;) {} }, 0);" + busy(11500), Waits::Nothing, true, true},
       {"stuck in a loop", "for (;;) {}", Waits::Nothing, true},
       // The reload is taken, and the engine hears nothing of the page since:
       // it still reads the process as answering.
@@ -2215,6 +2246,144 @@ TEST_F(ServicePages, AReloadMeetsAnEndedProcess) {
   }
 }
 
+// The first widget at or below `root`, internal children included, that
+// `match` takes.
+GtkWidget* find_widget(GtkWidget* root, const std::function<bool(GtkWidget*)>& match) {
+  if (match(root)) return root;
+  if (!GTK_IS_CONTAINER(root)) return nullptr;
+  struct Search {
+    const std::function<bool(GtkWidget*)>* match;
+    GtkWidget* found;
+  } search{&match, nullptr};
+  gtk_container_forall(
+      GTK_CONTAINER(root),
+      [](GtkWidget* child, gpointer data) {
+        auto* s = static_cast<Search*>(data);
+        if (s->found == nullptr) s->found = find_widget(child, *s->match);
+      },
+      &search);
+  return search.found;
+}
+
+// The newest of the engine's dialogs in the view: the only one it lists.
+GtkWidget* newest_dialog(WebKitWebView* view) {
+  GtkWidget* newest = nullptr;
+  gtk_container_forall(
+      GTK_CONTAINER(view),
+      [](GtkWidget* child, gpointer data) {
+        if (!GTK_IS_TEXT_VIEW(child)) *static_cast<GtkWidget**>(data) = child;
+      },
+      &newest);
+  return newest;
+}
+
+// A click of the left button in the middle of the widget, as the user's,
+// through the X server.
+void click_through_display(GtkWidget* widget) {
+  GtkAllocation area;
+  gtk_widget_get_allocation(widget, &area);
+  int x = 0, y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+  if (!gtk_widget_get_has_window(widget)) x += area.x, y += area.y;
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XTestFakeMotionEvent(display, -1, x + area.width / 2, y + area.height / 2, 0);
+  XTestFakeButtonEvent(display, 1, True, 0);
+  XTestFakeButtonEvent(display, 1, False, 0);
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
+// The engine lists only its newest dialog among a view's children; the one
+// under it is alive all the same. An alert under the login dialog of a
+// request the page made before it holds a reload as an alert alone does; and
+// when the page's process ends, both dialogs go with it, whichever came
+// first: none is left over the page loaded anew, taking the user's clicks.
+// Once the login dialog is answered, the alert left under it holds nothing:
+// nobody can answer it.
+TEST_F(ServicePages, AReloadMeetsStackedDialogs) {
+  struct Row {
+    std::string name;
+    bool alert_first;
+    // The user answers the login dialog over the alert, which the engine
+    // then no longer shows: nobody can answer it, and the page waits in it
+    // for good. Else the page's process ends with both open.
+    bool login_answered = false;
+  };
+  const std::vector<Row> rows = {{"an alert under a login dialog", true},
+                                 {"a login dialog under an alert", false},
+                                 {"an alert left under an answered login dialog", true, true}};
+  fakes::LogCapture log;
+  using Held = std::unique_ptr<GtkWidget, void (*)(gpointer)>;
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // The engine keeps a login for its host and port: a server of the row's own.
+    Service site;
+    const std::string id = "s" + std::to_string(++n);
+    const AccountId account(id);
+    host->create(host->spec(id, site.url("/plain"), static_cast<std::uint8_t>(120 + n)));
+    const std::string label = *host->hosts->webview(account);
+    WebKitWebView* view = host->shell->view(label);
+    ASSERT_TRUE(run_until([&] { return !host->tokens(id, "plain ").empty(); }));
+    std::vector<Held> opened;  // in the order they came
+    auto comes = [&](std::string_view type) {
+      GtkWidget* dialog = nullptr;
+      ASSERT_TRUE(run_until([&] {
+        dialog = newest_dialog(view);
+        return dialog != nullptr && G_OBJECT_TYPE_NAME(dialog) == type;
+      })) << type;
+      opened.emplace_back(GTK_WIDGET(g_object_ref(dialog)), g_object_unref);
+    };
+    const std::string alert = "setTimeout(function () { alert('x'); }, 0);";
+    if (row.alert_first) {
+      // The server answers the page's request with its challenge only once the
+      // alert is open.
+      host->evaluate(id, "fetch('/login-late').catch(function () {});" + alert);
+      comes("WebKitScriptDialogImpl");
+      ASSERT_TRUE(run_until([&] {
+        return std::ranges::any_of(site.requests, [](const Request& r) { return r.path == "/login-late"; });
+      }));
+      site.answer_held();
+      comes("WebKitAuthenticationDialog");
+    } else {
+      host->evaluate(id, "fetch('/login').catch(function () {});");
+      comes("WebKitAuthenticationDialog");
+      host->evaluate(id, alert);
+      comes("WebKitScriptDialogImpl");
+    }
+
+    // The user still reads the alert, long past the guard's watch.
+    host->hosts->reload(account);
+    run_for(std::chrono::seconds(16));
+    EXPECT_EQ(log.count("not responding, restarted webview=" + label), 0u);
+    for (const auto& dialog : opened) EXPECT_EQ(gtk_widget_get_parent(dialog.get()), GTK_WIDGET(view));
+
+    if (row.login_answered) {
+      // Its first button: Cancel. The reload goes on, and ends the process.
+      GtkWidget* cancel = find_widget(opened.back().get(), [](GtkWidget* w) {
+        return GTK_IS_BUTTON(w) && !GTK_IS_TOGGLE_BUTTON(w);
+      });
+      ASSERT_NE(cancel, nullptr);
+      gtk_button_clicked(GTK_BUTTON(cancel));
+      EXPECT_TRUE(run_until([&] { return log.count("not responding, restarted webview=" + label) == 1; },
+                            std::chrono::seconds(20)));
+    } else {
+      webkit_web_view_terminate_web_process(view);
+    }
+    for (const auto& dialog : opened) {
+      EXPECT_TRUE(run_until([&] { return gtk_widget_get_parent(dialog.get()) == nullptr; }))
+          << G_OBJECT_TYPE_NAME(dialog.get());
+    }
+    if (!row.login_answered) host->hosts->reload(account);
+    ASSERT_TRUE(run_until([&] { return host->tokens(id, "plain ").size() == 2; }));
+    run_for(std::chrono::milliseconds(300));
+    click_through_display(GTK_WIDGET(view));
+    EXPECT_TRUE(host->wait_title(id, host->tokens(id, "plain ").back() + " clicked"));
+    host->hosts->destroy(account);
+  }
+}
+
 // The print dialog that is open when its view goes (the account removed, or a
 // popup closed with its account) is answered with Cancel before the view goes:
 // the engine's "Print" for a view that is gone takes the program down.
@@ -2493,25 +2662,6 @@ TEST_F(ServicePages, AnEndedProcessLeavesThePagesTitle) {
               std::set<std::string>{row.title_back});
     host->hosts->destroy(account);
   }
-}
-
-// The first widget at or below `root`, internal children included, that
-// `match` takes.
-GtkWidget* find_widget(GtkWidget* root, const std::function<bool(GtkWidget*)>& match) {
-  if (match(root)) return root;
-  if (!GTK_IS_CONTAINER(root)) return nullptr;
-  struct Search {
-    const std::function<bool(GtkWidget*)>* match;
-    GtkWidget* found;
-  } search{&match, nullptr};
-  gtk_container_forall(
-      GTK_CONTAINER(root),
-      [](GtkWidget* child, gpointer data) {
-        auto* s = static_cast<Search*>(data);
-        if (s->found == nullptr) s->found = find_widget(child, *s->match);
-      },
-      &search);
-  return search.found;
 }
 
 // A detached account's window says that its page has ended, from the end of
