@@ -98,6 +98,12 @@ void on_process_ended(WebKitWebView* web_view, WebKitWebProcessTerminationReason
   cancel_printing(web_view);
 }
 
+// The view destroys the one dialog it lists; one under it would stay behind,
+// alive, its parent a view that is gone.
+void on_view_destroyed(GtkWidget* web_view, gpointer) {
+  for (GtkWidget* dialog : engine_dialogs(WEBKIT_WEB_VIEW(web_view))) gtk_widget_destroy(dialog);
+}
+
 }  // namespace
 
 bool dialog_waits(std::string_view type) {
@@ -126,6 +132,7 @@ bool waits_on_user(WebKitWebView* web_view) {
 void watch_dialogs(WebKitWebView* web_view) {
   note_dialogs();
   g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_process_ended), nullptr);
+  g_signal_connect(web_view, "destroy", G_CALLBACK(on_view_destroyed), nullptr);
 }
 
 }  // namespace vardeko_lib::webview

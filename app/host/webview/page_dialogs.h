@@ -25,8 +25,9 @@ bool waits_on_user(WebKitWebView* web_view);
 bool dialog_waits(std::string_view type);
 
 // Notes every dialog the engine opens in the view from now on, and closes the
-// dialogs of the view's page when its web process ends, whoever ended it; for
-// a view that has shown nothing yet. The engine leaves a dialog of a process
+// dialogs of the view's page when its web process ends, whoever ended it, and
+// when the view goes (the engine destroys only the newest); for a view that
+// has shown nothing yet. The engine leaves a dialog of a process
 // that is gone in the view, also once the page has loaded in a new process:
 // nobody would answer it for a page that no longer exists, a script dialog
 // would pass for a wait of the new page's, and any of them takes the clicks

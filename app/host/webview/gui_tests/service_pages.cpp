@@ -2309,10 +2309,13 @@ TEST_F(ServicePages, AReloadMeetsStackedDialogs) {
     // then no longer shows: nobody can answer it, and the page waits in it
     // for good. Else the page's process ends with both open.
     bool login_answered = false;
+    // The account is removed with both open.
+    bool removed = false;
   };
   const std::vector<Row> rows = {{"an alert under a login dialog", true},
                                  {"a login dialog under an alert", false},
-                                 {"an alert left under an answered login dialog", true, true}};
+                                 {"an alert left under an answered login dialog", true, true},
+                                 {"both open when the account is removed", true, false, true}};
   fakes::LogCapture log;
   using Held = std::unique_ptr<GtkWidget, void (*)(gpointer)>;
   int n = 0;
@@ -2351,6 +2354,14 @@ TEST_F(ServicePages, AReloadMeetsStackedDialogs) {
       comes("WebKitAuthenticationDialog");
       host->evaluate(id, alert);
       comes("WebKitScriptDialogImpl");
+    }
+    if (row.removed) {
+      host->hosts->destroy(account);
+      for (const auto& dialog : opened) {
+        EXPECT_TRUE(run_until([&] { return gtk_widget_get_parent(dialog.get()) == nullptr; }))
+            << G_OBJECT_TYPE_NAME(dialog.get());
+      }
+      continue;
     }
 
     // The user still reads the alert, long past the guard's watch.
