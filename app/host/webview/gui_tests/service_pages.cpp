@@ -2701,6 +2701,7 @@ std::vector<GtkWidget*> drawn_fields(WebKitWebView* view) {
 // A click near the right end of what is drawn, where a click that is taken
 // for one further right misses it.
 void click_right_end(GtkWidget* widget) {
+  ASSERT_NE(widget, nullptr);
   GtkAllocation box;
   gtk_widget_get_allocation(widget, &box);
   click_on_screen(widget, box.width - 10, box.height / 2);
@@ -2827,9 +2828,14 @@ TEST_F(ServicePages, EngineDialogsInTheMainWindowTakeClicksWhereTheyAreDrawn) {
       const std::string status = authenticate ? "status 200" : "status 401";
       EXPECT_TRUE(run_until([&] { return host->saw_title(asker, status); }, kAnswered));
       press_if_still_drawn(asking, "Cancel");
-      const bool sent = std::any_of(server.requests.begin(), server.requests.end(),
-                                    [](const Request& r) { return !r.authorization.empty(); });
-      EXPECT_EQ(sent, authenticate);
+      std::vector<std::string> sent;
+      for (const auto& r : server.requests) {
+        if (!r.authorization.empty()) sent.push_back(r.authorization);
+      }
+      gchar* typed = g_base64_encode(reinterpret_cast<const guchar*>("lan:mat-khau"), 12);
+      EXPECT_EQ(sent, authenticate ? std::vector<std::string>{"Basic " + std::string(typed)}
+                                   : std::vector<std::string>{});
+      g_free(typed);
       host->hosts->destroy(AccountId(asker));
     }
   }
