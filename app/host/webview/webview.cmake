@@ -40,11 +40,11 @@ target_link_libraries(vardeko_pages PRIVATE PkgConfig::WEB_EXTENSION_DEPS)
 # Everything that makes service web views needs it in place.
 add_dependencies(vardeko_lib vardeko_pages)
 
+# Their tests click through the display's XTest extension, as the user does.
+pkg_check_modules(WEBVIEW_TEST_DEPS REQUIRED IMPORTED_TARGET x11 xtst)
 # The web views on a display: Xvfb, a session bus and a keyring, with a
 # temporary home, run twice on one data folder so that the second run sees
 # what the first one stored.
-# Clicks go through the display's XTest extension, as the user's do.
-pkg_check_modules(WEBVIEW_TEST_DEPS REQUIRED IMPORTED_TARGET x11 xtst)
 add_executable(vardeko_webview_gui_tests "${_webview_dir}/gui_tests/service_pages.cpp")
 target_link_libraries(vardeko_webview_gui_tests PRIVATE vardeko_lib vardeko_lib_fakes
                       PkgConfig::WEBVIEW_TEST_DEPS GTest::gtest)
