@@ -85,10 +85,7 @@ std::expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create(
   gtk_box_pack_start(GTK_BOX(box), menu_bar, FALSE, FALSE, 0);
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(w->view_));
-  w->layer_ = GTK_FIXED(gtk_fixed_new());
-  gtk_widget_set_name(GTK_WIDGET(w->layer_), "accounts");
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), GTK_WIDGET(w->layer_));
-  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), GTK_WIDGET(w->layer_), TRUE);
+  w->layer_ = std::make_unique<webview::AccountLayer>(GTK_OVERLAY(overlay));
   gtk_box_pack_start(GTK_BOX(box), overlay, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
   // The sizes are the content's; the menu bar comes on top of them.

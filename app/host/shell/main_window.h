@@ -2,8 +2,8 @@
 // The main window "main" and the front-end web view "shell" inside it.
 //
 // The window holds, under the menu bar, a GtkOverlay: the shell web view
-// fills it, and above it a pass-through GtkFixed takes the accounts' web views
-// at the viewport rectangle, so a click outside them reaches the front end.
+// fills it, and the account layer puts the accounts' web views above it at the
+// viewport rectangle, so a click outside them reaches the front end.
 // Closing the window only hides it. The shell view shows the embedded front
 // end from the application's own scheme and never leaves that origin.
 #include <gtk/gtk.h>
@@ -22,6 +22,7 @@
 #include "app/host/shell/ipc_router.h"
 #include "app/host/shell/main_queue.h"
 #include "app/host/shell/ui_action.h"
+#include "app/host/webview/account_layer.h"
 
 namespace vardeko_lib::shell {
 
@@ -65,7 +66,7 @@ class MainWindow final : public desktop::Windows {
   GtkWindow* window() const { return window_; }
   WebKitWebView* shell_view() const { return view_; }
   // Where the accounts' web views go, above the front end.
-  GtkFixed* account_layer() const { return layer_; }
+  webview::AccountLayer* account_layer() const { return layer_.get(); }
 
  private:
   explicit MainWindow(const WindowSetup& setup) : setup_(setup) {}
@@ -85,7 +86,7 @@ class MainWindow final : public desktop::Windows {
   WindowSetup setup_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  GtkFixed* layer_ = nullptr;
+  std::unique_ptr<webview::AccountLayer> layer_;
   GtkAccelGroup* accel_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;

@@ -715,11 +715,10 @@ Outcome GtkViewShell::place_detached(const std::string& label, const std::string
 Outcome GtkViewShell::place_in_main(const std::string& label, const Placement& placement) {
   View* view = find(label);
   if (!view) return no_view();
-  GtkFixed* layer = hooks_->account_layer ? hooks_->account_layer() : nullptr;
+  AccountLayer* layer = hooks_->account_layer ? hooks_->account_layer() : nullptr;
   if (!layer) return std::unexpected("main window missing");
   GtkWidget* widget = GTK_WIDGET(view->web_view);
-  gtk_widget_set_size_request(widget, placement.width, placement.height);
-  gtk_fixed_put(layer, widget, placement.x, placement.y);
+  layer->put(widget, placement);
   if (view->request.visible) gtk_widget_show(widget);
   return {};
 }
@@ -808,11 +807,10 @@ std::vector<std::string> GtkViewShell::labels_in_main() {
 Outcome GtkViewShell::move(const std::string& label, const Placement& placement) {
   View* view = find(label);
   if (!view) return no_view();
-  GtkWidget* widget = GTK_WIDGET(view->web_view);
-  GtkWidget* parent = gtk_widget_get_parent(widget);
-  if (!GTK_IS_FIXED(parent)) return std::unexpected("webview is not in the main window");
-  gtk_widget_set_size_request(widget, placement.width, placement.height);
-  gtk_fixed_move(GTK_FIXED(parent), widget, placement.x, placement.y);
+  AccountLayer* layer = hooks_->account_layer ? hooks_->account_layer() : nullptr;
+  if (!layer || !layer->move(GTK_WIDGET(view->web_view), placement)) {
+    return std::unexpected("webview is not in the main window");
+  }
   return {};
 }
 

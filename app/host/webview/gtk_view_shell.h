@@ -19,6 +19,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "app/host/webview/account_layer.h"
 #include "app/host/webview/page_extension.h"
 #include "app/host/webview/popups.h"
 #include "app/host/webview/view_shell.h"
@@ -29,7 +30,7 @@ namespace vardeko_lib::webview {
 struct GtkShellHooks {
   // Where the accounts' web views go in the main window; null when the main
   // window is missing.
-  std::function<GtkFixed*()> account_layer;
+  std::function<AccountLayer*()> account_layer;
   // Takes the calls that the web view's frames send through the web process
   // extension, under the label they are judged by. A failure fails the
   // creation.

@@ -40,18 +40,18 @@ target_link_libraries(vardeko_pages PRIVATE PkgConfig::WEB_EXTENSION_DEPS)
 # Everything that makes service web views needs it in place.
 add_dependencies(vardeko_lib vardeko_pages)
 
+# Their tests click through the display's XTest extension, as the user does.
+pkg_check_modules(WEBVIEW_TEST_DEPS REQUIRED IMPORTED_TARGET x11 xtst)
 # The web views on a display: Xvfb, a session bus and a keyring, with a
 # temporary home, run twice on one data folder so that the second run sees
 # what the first one stored.
 add_executable(vardeko_webview_gui_tests "${_webview_dir}/gui_tests/service_pages.cpp")
-# Clicks that come through the X server, as the user's do.
-pkg_check_modules(WEBVIEW_TEST_DEPS REQUIRED IMPORTED_TARGET x11 xtst)
 target_link_libraries(vardeko_webview_gui_tests PRIVATE vardeko_lib vardeko_lib_fakes
                       PkgConfig::WEBVIEW_TEST_DEPS GTest::gtest)
 target_compile_options(vardeko_webview_gui_tests PRIVATE ${VARDEKO_WARNINGS})
 add_test(NAME webview.gui
   COMMAND "${VARDEKO_SESSION}" --timeout 460 sh -c
-          "\"$0\" --gtest_filter=-*Restart*:*.AReload* && VARDEKO_GUI_SECOND_RUN=1 \"$0\" --gtest_filter=*Restart*"
+          "\"$0\" --gtest_filter=-*Restart*:*.AReload*:*.EngineDialogs* && VARDEKO_GUI_SECOND_RUN=1 \"$0\" --gtest_filter=*Restart*"
           $<TARGET_FILE:vardeko_webview_gui_tests>)
 # The reload guard's pages wait on their dialogs for real: a session of their
 # own, beside the rest; the pages whose processes end, in one more, where an
@@ -66,6 +66,11 @@ add_test(NAME webview.gui_reload_ended
 add_test(NAME webview.gui_reload_stacked
   COMMAND "${VARDEKO_SESSION}" --timeout 460 $<TARGET_FILE:vardeko_webview_gui_tests>
           --gtest_filter=*.AReloadMeetsStackedDialogs)
+# Real clicks on the engine's dialogs, in a session of their own: nothing else
+# on the display, and the dialogs' texts as the engine writes them.
+add_test(NAME webview.gui_dialog_clicks
+  COMMAND "${VARDEKO_SESSION}" --timeout 120 $<TARGET_FILE:vardeko_webview_gui_tests>
+          --gtest_filter=*.EngineDialogs*)
 set(_webview_gui_env
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${_webview_dir}/gui_tests/ubsan.supp")
@@ -75,6 +80,11 @@ set_tests_properties(webview.gui webview.gui_reload webview.gui_reload_ended
   SKIP_RETURN_CODE 77
   TIMEOUT 480
   ENVIRONMENT "${_webview_gui_env};VARDEKO_SCREENSHOT=${CMAKE_CURRENT_BINARY_DIR}/webview-two-accounts.png")
+set_tests_properties(webview.gui_dialog_clicks PROPERTIES
+  LABELS "gui;session"
+  SKIP_RETURN_CODE 77
+  TIMEOUT 150
+  ENVIRONMENT "${_webview_gui_env};LC_ALL=C.UTF-8")
 # A runaway page again, under WebKit's sandbox (bubblewrap, xdg-dbus-proxy):
 # its web process runs below two bwrap processes, not as the host's child,
 # and the host's memory watch ends it all the same.

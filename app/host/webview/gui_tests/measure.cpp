@@ -95,12 +95,13 @@ int main(int argc, char** argv) {
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1024, 700);
-  GtkFixed* layer = GTK_FIXED(gtk_fixed_new());
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(layer));
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(window), overlay);
+  vardeko_lib::webview::AccountLayer layer(GTK_OVERLAY(overlay));
   gtk_widget_show_all(window);
 
   GtkShellHooks hooks;
-  hooks.account_layer = [layer] { return layer; };
+  hooks.account_layer = [&layer] { return &layer; };
   hooks.add_capability = [](vardeko_lib::permissions::Capability) -> Outcome { return {}; };
   const char* data = std::getenv("XDG_DATA_HOME");
   hooks.data_folder = std::filesystem::path(data ? data : "/tmp") / "vardeko-measure";

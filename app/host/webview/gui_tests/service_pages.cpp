@@ -4,6 +4,7 @@
 // heartbeat through the shell's IPC transport, open popups and links, save downloads,
 // and reach the page through HTTP and SOCKS5 proxies.
 #include <gtest/gtest.h>
+#include <X11/extensions/XTest.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -70,6 +71,7 @@ struct Request {
   std::string path;
   std::string query;
   std::string cookie;
+  std::string authorization;
 };
 
 // What every page of the hostile tests tries: the IPC object, the message
@@ -185,9 +187,11 @@ class Service {
     auto* service = static_cast<Service*>(self);
     SoupMessageHeaders* in = soup_server_message_get_request_headers(msg);
     const char* cookie = soup_message_headers_get_one(in, "Cookie");
+    const char* authorization = soup_message_headers_get_one(in, "Authorization");
     GUri* uri = soup_server_message_get_uri(msg);
     const char* query = g_uri_get_query(uri);
-    service->requests.push_back({path, query ? query : "", cookie ? cookie : ""});
+    service->requests.push_back({path, query ? query : "", cookie ? cookie : "",
+                                 authorization ? authorization : ""});
 
     SoupMessageHeaders* out = soup_server_message_get_response_headers(msg);
     std::string body;
@@ -327,6 +331,8 @@ class Service {
              "var token = Math.random().toString(36).slice(2);"
              "document.title = 'work ' + token;"
              "document.onclick = function () { window.open('/asks'); };</script></body>";
+    } else if (p == "/login" && authorization != nullptr) {
+      body = "in";
     } else if (p == "/login") {
       ask_login(msg);
       return;
@@ -414,19 +420,26 @@ struct PageCall {
 };
 
 struct Harness {
+  static constexpr int kWidth = 1024, kHeight = 700;
+
   Harness() {
     std::string pattern = (fs::temp_directory_path() / "vardeko-gui-XXXXXX").string();
     root = mkdtemp(pattern.data());
     downloads = root / "Downloads";
     fs::create_directories(downloads);
+    // Layered as the main window is: the front end's view, and the accounts'
+    // views above it.
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window), 1024, 700);
-    layer = GTK_FIXED(gtk_fixed_new());
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(layer));
+    gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
+    GtkWidget* overlay = gtk_overlay_new();
+    front = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(front));
+    layer = std::make_unique<AccountLayer>(GTK_OVERLAY(overlay));
+    gtk_container_add(GTK_CONTAINER(window), overlay);
     gtk_widget_show_all(window);
 
     GtkShellHooks hooks;
-    hooks.account_layer = [this] { return layer; };
+    hooks.account_layer = [this] { return layer.get(); };
     // The shell's own transport; the host's commands are replaced by a recorder.
     hooks.attach_ipc = [this](WebKitWebView* view, const std::string& label) -> Outcome {
       shell::attach_page_ipc(view, label, router, main);
@@ -484,7 +497,7 @@ struct Harness {
     vardeko_core::kernel::Uuid bytes{};
     bytes.fill(profile);
     s.profile = ProfileId(bytes);
-    s.rect = {0, 0, 1024, 700};
+    s.rect = {0, 0, kWidth, kHeight};
     s.visible = true;
     return s;
   }
@@ -603,7 +616,8 @@ struct Harness {
   vardeko_core::recipes::Catalog catalog = vardeko_core::recipes::Catalog::builtin();
   fs::path root, downloads;
   GtkWidget* window = nullptr;
-  GtkFixed* layer = nullptr;
+  WebKitWebView* front = nullptr;  // where the front end is, below the accounts
+  std::unique_ptr<AccountLayer> layer;
   std::vector<Command> commands;
   std::vector<PageCall> calls;
   std::vector<std::string> opened;
@@ -1612,7 +1626,7 @@ TEST_F(ServicePages, DestroyedAndFailedViewsStopReporting) {
   // Attached with no main window: the creation fails and leaves no view behind.
   GtkShellHooks broken;
   broken.data_folder = Harness::data_folder();
-  broken.account_layer = [] { return static_cast<GtkFixed*>(nullptr); };
+  broken.account_layer = [] { return static_cast<AccountLayer*>(nullptr); };
   GtkViewShell shell(std::move(broken));
   AccountLabels labels;
   ServiceWebviews hosts(shell, labels);
@@ -2775,6 +2789,220 @@ TEST_F(ServicePages, Socks5Proxy) {
 
 // Two accounts in the window, the second one visible; the picture goes where
 // VARDEKO_SCREENSHOT says, for a person to look at.
+// ---- Clicks through the display ----------------------------------------------
+
+// A click of the left button through the X server at a point of the widget
+// (from its top left corner), as the user's pointer makes one: the display
+// finds the window under it.
+void click_on_screen(GtkWidget* widget, int x, int y) {
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  int in_top_x = 0, in_top_y = 0, origin_x = 0, origin_y = 0;
+  ASSERT_TRUE(gtk_widget_translate_coordinates(widget, top, x, y, &in_top_x, &in_top_y));
+  gdk_window_get_origin(gtk_widget_get_window(top), &origin_x, &origin_y);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XTestFakeMotionEvent(display, -1, origin_x + in_top_x, origin_y + in_top_y, 0);
+  XSync(display, False);
+  run_for(std::chrono::milliseconds(100));
+  XTestFakeButtonEvent(display, 1, True, 0);
+  XTestFakeButtonEvent(display, 1, False, 0);
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
+// Every widget inside the view, the engine's own dialogs and their parts included.
+std::vector<GtkWidget*> widgets_inside(GtkWidget* widget) {
+  std::vector<GtkWidget*> out;
+  if (!GTK_IS_CONTAINER(widget)) return out;
+  gtk_container_forall(
+      GTK_CONTAINER(widget),
+      [](GtkWidget* child, gpointer data) {
+        auto* all = static_cast<std::vector<GtkWidget*>*>(data);
+        all->push_back(child);
+        auto inner = widgets_inside(child);
+        all->insert(all->end(), inner.begin(), inner.end());
+      },
+      &out);
+  return out;
+}
+
+// On screen, at its place.
+bool drawn(GtkWidget* widget) {
+  return gtk_widget_get_mapped(widget) && gtk_widget_get_allocated_width(widget) > 1;
+}
+
+// The button of that label (its mnemonic mark left out) that an engine dialog
+// in the view shows; null while there is none.
+GtkWidget* drawn_button(WebKitWebView* view, std::string_view label) {
+  for (GtkWidget* widget : widgets_inside(GTK_WIDGET(view))) {
+    if (!GTK_IS_BUTTON(widget) || !drawn(widget)) continue;
+    const char* text = gtk_button_get_label(GTK_BUTTON(widget));
+    std::string plain = text ? text : "";
+    std::erase(plain, '_');
+    if (plain == label) return widget;
+  }
+  return nullptr;
+}
+
+// The text fields of the view's login dialog, top to bottom: user name, password.
+std::vector<GtkWidget*> drawn_fields(WebKitWebView* view) {
+  std::vector<GtkWidget*> fields;
+  for (GtkWidget* widget : widgets_inside(GTK_WIDGET(view))) {
+    if (GTK_IS_ENTRY(widget) && drawn(widget)) fields.push_back(widget);
+  }
+  auto top = [](GtkWidget* widget) {
+    GtkAllocation box;
+    gtk_widget_get_allocation(widget, &box);
+    return box.y;
+  };
+  std::sort(fields.begin(), fields.end(), [&](GtkWidget* a, GtkWidget* b) { return top(a) < top(b); });
+  return fields;
+}
+
+// A click near the right end of what is drawn, where a click that is taken
+// for one further right misses it.
+void click_right_end(GtkWidget* widget) {
+  ASSERT_NE(widget, nullptr);
+  GtkAllocation box;
+  gtk_widget_get_allocation(widget, &box);
+  click_on_screen(widget, box.width - 10, box.height / 2);
+}
+
+// Presses the dialog's button without the display if the click missed it, so
+// that one miss does not hide what the next steps show.
+void press_if_still_drawn(WebKitWebView* view, std::string_view label) {
+  if (GtkWidget* button = drawn_button(view, label)) gtk_button_clicked(GTK_BUTTON(button));
+}
+
+// The engine's dialogs in an account's view (alert, leave prompt, login)
+// take a click on what they draw, with the view away from the window's left
+// edge as the sidebar puts it, compact and full, and moved there while a
+// dialog is open; beside a hidden account. A click beside the view reaches the
+// front end underneath, and one at the view's own edge the page.
+TEST_F(ServicePages, EngineDialogsInTheMainWindowTakeClicksWhereTheyAreDrawn) {
+  struct Row {
+    std::string sidebar;
+    int x;         // where the view is, from the window's left edge
+    int built_at;  // where it was when its alert opened
+  };
+  const std::vector<Row> rows = {{"compact", 76, 260}, {"full", 260, 76}};
+  // A click's outcome comes within this, or never.
+  constexpr auto kAnswered = std::chrono::seconds(5);
+  auto at = [](int x) {
+    return Rect{static_cast<double>(x), 0, static_cast<double>(Harness::kWidth - x), Harness::kHeight};
+  };
+  auto front_title = [&] {
+    const char* title = webkit_web_view_get_title(host->front);
+    return std::string(title ? title : "");
+  };
+  webkit_web_view_load_html(host->front,
+                            "<body style='height:100vh' onclick=\"document.title = "
+                            "'front ' + event.clientX\"><script>document.title = 'front'"
+                            "</script></body>",
+                            "about:blank");
+  ASSERT_TRUE(run_until([&] { return front_title() == "front"; }));
+  auto hidden = host->spec("hidden", service.url("/chat"), 91);
+  hidden.visible = false;
+  host->create(hidden);
+
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.sidebar);
+    const std::string id = "k" + std::to_string(++n);
+    const AccountId account(id);
+    // This row's loads of its page.
+    auto loads = [&, earlier = service.requests.size()] {
+      return std::count_if(service.requests.begin() + static_cast<std::ptrdiff_t>(earlier),
+                           service.requests.end(), [](const Request& r) { return r.path == "/leave"; });
+    };
+    host->hosts->set_bounds(at(row.built_at));
+    auto spec = host->spec(id, service.url("/leave"), static_cast<std::uint8_t>(91 + n));
+    spec.rect = at(row.built_at);
+    host->create(spec);
+    WebKitWebView* view = host->shell->view(*host->hosts->webview(account));
+
+    ASSERT_TRUE(run_until([&] { return !host->tokens(id, "leave ").empty(); }));
+
+    // An alert, open while the sidebar changes width.
+    host->evaluate(id, "setTimeout(function () { alert('x'); document.title = 'alerted'; }, 0);");
+    ASSERT_TRUE(run_until([&] { return drawn_button(view, "Close") != nullptr; }));
+    host->hosts->set_bounds(at(row.x));
+    run_for(std::chrono::milliseconds(300));
+    int x_in_window = 0, y_in_window = 0;
+    gtk_widget_translate_coordinates(GTK_WIDGET(view), host->window, 0, 0, &x_in_window, &y_in_window);
+    EXPECT_EQ(x_in_window, row.x);
+    click_right_end(drawn_button(view, "Close"));
+    EXPECT_TRUE(run_until([&] { return host->saw_title(id, "alerted"); }, kAnswered));
+    press_if_still_drawn(view, "Close");
+
+    // Just beside the view: the front end underneath.
+    click_on_screen(host->window, row.x - 3, 300);
+    const std::string beside = "front " + std::to_string(row.x - 3);
+    EXPECT_TRUE(run_until([&] { return front_title() == beside; }));
+
+    // The leave prompt of a reload, on a page the user acted on (the engine
+    // asks only then), at its left edge or its right: "Stay" keeps the page,
+    // "Leave" loads it again.
+    for (const bool leave : {false, true}) {
+      SCOPED_TRACE(leave ? "Leave" : "Stay");
+      const std::size_t shown = host->tokens(id, "leave ").size();
+      const int edge = leave ? gtk_widget_get_allocated_width(GTK_WIDGET(view)) - 3 : 3;
+      click_on_screen(GTK_WIDGET(view), edge, 300);
+      EXPECT_TRUE(host->wait_title(id, host->tokens(id, "leave ").back() + " clicked"));
+      const auto loaded = loads();
+      const std::string answer = leave ? "Leave Page" : "Stay on Page";
+      host->hosts->reload(account);
+      ASSERT_TRUE(run_until([&] { return drawn_button(view, answer) != nullptr; }));
+      click_right_end(drawn_button(view, answer));
+      EXPECT_TRUE(run_until([&] { return drawn_button(view, answer) == nullptr; }, kAnswered));
+      press_if_still_drawn(view, answer);
+      EXPECT_TRUE(run_until([&] { return host->tokens(id, "leave ").size() == shown + leave; }));
+      run_for(std::chrono::seconds(1));
+      EXPECT_EQ(loads(), loaded + leave);
+      EXPECT_EQ(host->tokens(id, "leave ").size(), shown + leave);
+    }
+    host->hosts->destroy(account);
+
+    // The login dialog of a page's request, each time on a server the engine
+    // has no login for: "Cancel" sends nothing, "Authenticate" the login typed.
+    for (const bool authenticate : {false, true}) {
+      SCOPED_TRACE(authenticate ? "Authenticate" : "Cancel");
+      Service server;
+      const std::string asker = id + (authenticate ? "a" : "c");
+      auto login = host->spec(asker, server.url("/work"), static_cast<std::uint8_t>(95 + 2 * n + authenticate));
+      login.rect = at(row.x);
+      host->create(login);
+      WebKitWebView* asking = host->shell->view(*host->hosts->webview(AccountId(asker)));
+      ASSERT_TRUE(run_until([&] { return !host->tokens(asker, "work ").empty(); }));
+      host->evaluate(asker, "fetch('/login').then(function (r) { document.title = 'status ' + r.status; });");
+      ASSERT_TRUE(run_until([&] { return drawn_fields(asking).size() == 2; }));
+      // The user name has the focus first. (Its window has none on a display
+      // without a window manager: the field is its window's focus.)
+      auto fields = drawn_fields(asking);
+      for (GtkWidget* field : {fields[1], fields[0]}) {
+        click_right_end(field);
+        EXPECT_TRUE(run_until([&] { return gtk_widget_is_focus(field) != FALSE; }, kAnswered));
+      }
+      gtk_entry_set_text(GTK_ENTRY(fields[0]), "lan");
+      gtk_entry_set_text(GTK_ENTRY(fields[1]), "mat-khau");
+      click_right_end(drawn_button(asking, authenticate ? "Authenticate" : "Cancel"));
+      const std::string status = authenticate ? "status 200" : "status 401";
+      EXPECT_TRUE(run_until([&] { return host->saw_title(asker, status); }, kAnswered));
+      press_if_still_drawn(asking, "Cancel");
+      std::vector<std::string> sent;
+      for (const auto& r : server.requests) {
+        if (!r.authorization.empty()) sent.push_back(r.authorization);
+      }
+      gchar* typed = g_base64_encode(reinterpret_cast<const guchar*>("lan:mat-khau"), 12);
+      EXPECT_EQ(sent, authenticate ? std::vector<std::string>{"Basic " + std::string(typed)}
+                                   : std::vector<std::string>{});
+      g_free(typed);
+      host->hosts->destroy(AccountId(asker));
+    }
+  }
+  host->hosts->destroy(AccountId("hidden"));
+}
+
 // Every widget that goes on screen, for as long as it is watched.
 struct MappedWidgets {
   static gboolean on_map(GSignalInvocationHint*, guint, const GValue* values, gpointer data) {
@@ -2810,10 +3038,12 @@ TEST_F(ServicePages, TwoAccountsOneVisible) {
   EXPECT_FALSE(mapped.contains(v1));
   EXPECT_TRUE(mapped.contains(v2));
   EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(v2)));
-  GtkAllocation box;
-  gtk_widget_get_allocation(GTK_WIDGET(v2), &box);
-  EXPECT_EQ(box.x, 40);
-  EXPECT_EQ(box.width, 900);
+  // Where it is in the window.
+  int x = 0, y = 0;
+  ASSERT_TRUE(gtk_widget_translate_coordinates(GTK_WIDGET(v2), host->window, 0, 0, &x, &y));
+  EXPECT_EQ(x, 40);
+  EXPECT_EQ(y, 30);
+  EXPECT_EQ(gtk_widget_get_allocated_width(GTK_WIDGET(v2)), 900);
 
   if (const char* path = std::getenv("VARDEKO_SCREENSHOT")) {
     GdkWindow* window = gtk_widget_get_window(host->window);
