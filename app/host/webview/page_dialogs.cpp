@@ -98,8 +98,16 @@ void on_process_ended(WebKitWebView* web_view, WebKitWebProcessTerminationReason
   cancel_printing(web_view);
 }
 
-// The view destroys the one dialog it lists; one under it would stay behind,
-// alive, its parent a view that is gone.
+// A view takes down only the one dialog it lists when it leaves the screen
+// (unrealized: it goes, or moves to another window). One under it would keep
+// the windows of a parent that is gone, and fail GTK's own checks when it
+// goes in turn; so each goes down with the view, and with a view that goes,
+// it goes too: it would stay behind, alive, its parent a view that is gone.
+void on_view_unrealized(GtkWidget* web_view, gpointer) {
+  for (GtkWidget* dialog : engine_dialogs(WEBKIT_WEB_VIEW(web_view))) {
+    if (gtk_widget_get_realized(dialog)) gtk_widget_unrealize(dialog);
+  }
+}
 void on_view_destroyed(GtkWidget* web_view, gpointer) {
   for (GtkWidget* dialog : engine_dialogs(WEBKIT_WEB_VIEW(web_view))) gtk_widget_destroy(dialog);
 }
@@ -132,6 +140,7 @@ bool waits_on_user(WebKitWebView* web_view) {
 void watch_dialogs(WebKitWebView* web_view) {
   note_dialogs();
   g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_process_ended), nullptr);
+  g_signal_connect(web_view, "unrealize", G_CALLBACK(on_view_unrealized), nullptr);
   g_signal_connect(web_view, "destroy", G_CALLBACK(on_view_destroyed), nullptr);
 }
 

@@ -4,7 +4,6 @@
 // heartbeat through the shell's IPC transport, open popups and links, save downloads,
 // and reach the page through HTTP and SOCKS5 proxies.
 #include <gtest/gtest.h>
-#include <X11/extensions/XTest.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -2291,21 +2290,30 @@ GtkWidget* newest_dialog(WebKitWebView* view) {
   return newest;
 }
 
-// A click of the left button in the middle of the widget, as the user's,
-// through the X server.
-void click_through_display(GtkWidget* widget) {
-  GtkAllocation area;
-  gtk_widget_get_allocation(widget, &area);
-  int x = 0, y = 0;
-  gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
-  if (!gtk_widget_get_has_window(widget)) x += area.x, y += area.y;
+// A click of the left button through the X server at a point of the widget
+// (from its top left corner), as the user's pointer makes one: the display
+// finds the window under it.
+void click_on_screen(GtkWidget* widget, int x, int y) {
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  int in_top_x = 0, in_top_y = 0, origin_x = 0, origin_y = 0;
+  ASSERT_TRUE(gtk_widget_translate_coordinates(widget, top, x, y, &in_top_x, &in_top_y));
+  gdk_window_get_origin(gtk_widget_get_window(top), &origin_x, &origin_y);
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  XTestFakeMotionEvent(display, -1, x + area.width / 2, y + area.height / 2, 0);
+  XTestFakeMotionEvent(display, -1, origin_x + in_top_x, origin_y + in_top_y, 0);
+  XSync(display, False);
+  run_for(std::chrono::milliseconds(100));
   XTestFakeButtonEvent(display, 1, True, 0);
   XTestFakeButtonEvent(display, 1, False, 0);
   XSync(display, False);
   XCloseDisplay(display);
+}
+
+// A click of the left button in the middle of the widget, as the user's,
+// through the X server.
+void click_through_display(GtkWidget* widget) {
+  click_on_screen(widget, gtk_widget_get_allocated_width(widget) / 2,
+                  gtk_widget_get_allocated_height(widget) / 2);
 }
 
 // The engine lists only its newest dialog among a view's children; the one
@@ -2790,25 +2798,6 @@ TEST_F(ServicePages, Socks5Proxy) {
 // Two accounts in the window, the second one visible; the picture goes where
 // VARDEKO_SCREENSHOT says, for a person to look at.
 // ---- Clicks through the display ----------------------------------------------
-
-// A click of the left button through the X server at a point of the widget
-// (from its top left corner), as the user's pointer makes one: the display
-// finds the window under it.
-void click_on_screen(GtkWidget* widget, int x, int y) {
-  GtkWidget* top = gtk_widget_get_toplevel(widget);
-  int in_top_x = 0, in_top_y = 0, origin_x = 0, origin_y = 0;
-  ASSERT_TRUE(gtk_widget_translate_coordinates(widget, top, x, y, &in_top_x, &in_top_y));
-  gdk_window_get_origin(gtk_widget_get_window(top), &origin_x, &origin_y);
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  XTestFakeMotionEvent(display, -1, origin_x + in_top_x, origin_y + in_top_y, 0);
-  XSync(display, False);
-  run_for(std::chrono::milliseconds(100));
-  XTestFakeButtonEvent(display, 1, True, 0);
-  XTestFakeButtonEvent(display, 1, False, 0);
-  XSync(display, False);
-  XCloseDisplay(display);
-}
 
 // Every widget inside the view, the engine's own dialogs and their parts included.
 std::vector<GtkWidget*> widgets_inside(GtkWidget* widget) {
