@@ -8,7 +8,8 @@ namespace {
 constexpr const char* kPlacement = "vardeko-account-placement";
 
 gboolean on_child_position(GtkOverlay*, GtkWidget* child, GdkRectangle* out, gpointer) {
-  const auto* placement = static_cast<const Placement*>(g_object_get_data(G_OBJECT(child), kPlacement));
+  const auto* placement =
+      static_cast<const Placement*>(g_object_get_data(G_OBJECT(child), kPlacement));
   if (placement == nullptr) return FALSE;
   // GTK allocates only widgets that were measured first.
   gtk_widget_get_preferred_size(child, nullptr, nullptr);

@@ -86,7 +86,8 @@ std::vector<GtkWidget*> engine_dialogs(WebKitWebView* web_view) {
       },
       &own);
   std::vector<GtkWidget*> out = dialogs->open;
-  std::erase_if(out, [&own](GtkWidget* dialog) { return std::ranges::find(own, dialog) != own.end(); });
+  std::erase_if(out,
+                [&own](GtkWidget* dialog) { return std::ranges::find(own, dialog) != own.end(); });
   return out;
 }
 

@@ -22,10 +22,11 @@
 // load starts, the page waits on the user, or the process does not answer.
 // Time in which the page waits on the user does not count: the watch starts
 // again once the dialog is answered, and the page is never ended while one
-// the user can answer is open. The leave prompt is the page's answer to the reload: once the user
-// has answered it, a load starts ("leave") or the page stays as it was
-// ("stay"), the only way a reload ends without a load. A process that ends
-// takes the reload with it: nothing loads, and nothing is left to judge.
+// the user can answer is open. The leave prompt is the page's answer to the
+// reload: once the user has answered it, a load starts ("leave") or the page
+// stays as it was ("stay"), the only way a reload ends without a load. A
+// process that ends takes the reload with it: nothing loads, and nothing is
+// left to judge.
 //
 // One guard per web view; it decides, the view's wiring acts. Main thread.
 #include <chrono>
