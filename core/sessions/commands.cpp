@@ -70,7 +70,7 @@ Step cover(State& s, bool covered) {
   if (!was && covered) {
     step.effects.push_back(effect::HideWebview{*s.active});
     step.effects.push_back(effect::FocusShell{});
-  } else if (was && !covered && s.awake(*s.active)) {
+  } else if (was && !covered && s.shows_page(*s.active)) {
     step.effects.push_back(effect::ShowWebview{*s.active});
   }
   return step;
@@ -191,6 +191,9 @@ StepOr handle(State& s, const Cmd& command, const accounts::State& accounts,
           [&](const cmd::Failed& c) -> StepOr { return failed(s, c.id, c.error, accounts, ctx); },
           [&](const cmd::LoadStarted& c) -> StepOr { return load_started(s, c.id, ctx.now); },
           [&](const cmd::LoadFinished& c) -> StepOr { return load_finished(s, c.id); },
+          [&](const cmd::LoadFailed& c) -> StepOr {
+            return load_failed(s, c.id, c.error, c.page_kept);
+          },
           [&](const cmd::Terminated& c) -> StepOr { return terminated(s, c.id); },
       },
       command);

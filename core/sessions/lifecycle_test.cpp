@@ -109,6 +109,71 @@ TEST(SessionsReports, LoadAndTerminationFollowThePhaseTable) {
   EXPECT_EQ(w.s().beats.at(a), (Beat{T0 + 2, false}));
 }
 
+// A load that failed: with no page of the service on screen the account
+// shows the failure (its blank main-window view hidden, so that the panel
+// offering to try again is seen); a failed reload under a page that stayed
+// leaves that page loaded and says that the reload failed.
+TEST(SessionsLoadFailed, ShowsTheFailureOrKeepsThePageThatStayed) {
+  struct Case {
+    const char* name;
+    Phase from;
+    bool kept, detached;
+    Phase to;
+    Names effects;
+    bool notice;
+  };
+  const Case cases[] = {
+      {"first load refused", Phase::Loading, false, false, Phase::Failed, {"HideWebview(a)"}, false},
+      {"reload after a crash refused", Phase::Crashed, false, false, Phase::Failed,
+       {"HideWebview(a)"}, false},
+      {"first load refused, own window", Phase::Loading, false, true, Phase::Failed, {}, false},
+      {"reload refused, the old page stays", Phase::Loading, true, false, Phase::Ready, {}, true},
+      {"reload refused, own window", Phase::Loading, true, true, Phase::Ready, {}, true},
+      {"asleep", Phase::Sleeping, false, false, Phase::Sleeping, {}, false},
+  };
+  for (const auto& c : cases) {
+    World w;
+    w.set({{"a", c.from}});
+    w.s().active = AccountId("a");
+    if (c.detached) {
+      w.s().active.reset();
+      w.s().detached.insert(AccountId("a"));
+    }
+    w.s().beats[AccountId("a")] = Beat{T0, false};
+    const AppError error(ErrorCode::WebviewFailed, "Could not connect: Connection refused");
+    auto out = w.send(cmd::LoadFailed{AccountId("a"), error, c.kept});
+    EXPECT_EQ(w.phase("a"), c.to) << c.name;
+    EXPECT_EQ(describe(out.effects), c.effects) << c.name;
+    EXPECT_EQ(sessions_changed(out), c.from != c.to) << c.name;
+    EXPECT_FALSE(out.persist) << c.name;
+    EXPECT_EQ(w.s().beats.contains(AccountId("a")), c.to != Phase::Failed) << c.name;
+    const std::string notice =
+        R"({"kind":"error","error":{"code":"webview_failed","detail":"Could not connect: Connection refused"}})";
+    bool noticed = false;
+    for (const auto& m : out.ui)
+      noticed = noticed || kernel::dump(app::to_json(m)).find(notice) != std::string::npos;
+    EXPECT_EQ(noticed, c.notice) << c.name;
+  }
+}
+
+// The blank view of a failed load is never put back over the failure panel;
+// trying again builds a new view.
+TEST(SessionsLoadFailed, TheBlankViewIsNotShownAgainAndARetryBuildsANewOne) {
+  World w;
+  w.set({{"a", Phase::Loading}});
+  w.s().active = AccountId("a");
+  w.send(cmd::LoadFailed{AccountId("a"), AppError(ErrorCode::WebviewFailed, "refused"), false});
+  w.send(cmd::Cover{true});
+  EXPECT_EQ(describe(w.send(cmd::Cover{false}).effects), Names{});
+  w.react(app::Event{security::Evt{security::evt::Locked{}}});
+  EXPECT_EQ(describe(w.react(app::Event{security::Evt{security::evt::Unlocked{}}}).effects),
+            Names{});
+  auto retry = w.send(cmd::Reload{AccountId("a")});
+  EXPECT_EQ(describe(retry.effects), (Names{"DestroyWebview(a)", "CreateWebview(a)"}));
+  EXPECT_TRUE(created_spec(retry.effects)->visible);
+  EXPECT_EQ(w.phase("a"), Phase::Creating);
+}
+
 TEST(SessionsBoot, TrashedLastActiveAndAnAwakeLimit) {
   World w({"a", "b", "c", "d", "e", "x"});
   w.acct("a").trashed_at = T0;

@@ -34,7 +34,7 @@ Step on_unlocked(State& s) {
   s.locked = false;
   if (!s.active) {
     if (s.covered) step.effects.push_back(effect::FocusShell{});
-  } else if (was && !s.covered && s.awake(*s.active)) {
+  } else if (was && !s.covered && s.shows_page(*s.active)) {
     step.effects.push_back(effect::ShowWebview{*s.active});
   }
   return step;

@@ -51,4 +51,23 @@ Step terminated(State& s, const AccountId& id) {
   return set_phase(s, id, Phase::Crashed);
 }
 
+Step load_failed(State& s, const AccountId& id, AppError error, bool page_kept) {
+  if (!s.awake(id)) return {};
+  if (page_kept) {
+    // The page the reload was to replace is still there and works: it stays
+    // as it was, and the person learns that the reload did not go through.
+    Step step = set_phase(s, id, Phase::Ready);
+    step.notices.push_back(app::notice::Error{std::move(error)});
+    return step;
+  }
+  // No page of the service is on screen: the account shows that its page did
+  // not open, and offers to try again. Nothing is left to send heartbeats.
+  Step step = set_phase(s, id, Phase::Failed);
+  s.beats.erase(id);
+  // The blank view would lie over the panel that says so; a window of its
+  // own says it in its notice bar.
+  if (!s.detached.contains(id)) step.effects.push_back(effect::HideWebview{id});
+  return step;
+}
+
 }  // namespace vardeko_core::sessions

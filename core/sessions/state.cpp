@@ -15,4 +15,9 @@ bool State::awake(const AccountId& id) const {
   return p && *p != Phase::Sleeping;
 }
 
+bool State::shows_page(const AccountId& id) const {
+  auto p = phase_of(id);
+  return p && *p != Phase::Sleeping && *p != Phase::Failed;
+}
+
 }  // namespace vardeko_core::sessions

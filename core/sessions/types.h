@@ -57,6 +57,10 @@ struct State {
   std::optional<Phase> phase_of(const AccountId& id) const;
   // The account has a session that is not asleep (its web view may exist).
   bool awake(const AccountId& id) const;
+  // Showing the account's web view shows a page: the session is awake and has
+  // not failed (a failed one has no view, or one left blank by a load that
+  // failed).
+  bool shows_page(const AccountId& id) const;
   friend bool operator==(const State&, const State&) = default;
 };
 
@@ -81,11 +85,15 @@ struct Failed { AccountId id; AppError error; friend bool operator==(const Faile
 struct LoadStarted { AccountId id; friend bool operator==(const LoadStarted&, const LoadStarted&) = default; };
 struct LoadFinished { AccountId id; friend bool operator==(const LoadFinished&, const LoadFinished&) = default; };
 struct Terminated { AccountId id; friend bool operator==(const Terminated&, const Terminated&) = default; };
+// The page's load failed. `page_kept`: the page it was to replace is still
+// there and runs (a reload that failed); otherwise no page of the service is
+// on screen.
+struct LoadFailed { AccountId id; AppError error; bool page_kept = false; friend bool operator==(const LoadFailed&, const LoadFailed&) = default; };
 }  // namespace cmd
 
 using Cmd = std::variant<cmd::Activate, cmd::ShowHome, cmd::Reload, cmd::SetViewport, cmd::Cover,
                          cmd::Find, cmd::Detach, cmd::Attach, cmd::Created, cmd::Failed,
-                         cmd::LoadStarted, cmd::LoadFinished, cmd::Terminated>;
+                         cmd::LoadStarted, cmd::LoadFinished, cmd::Terminated, cmd::LoadFailed>;
 
 namespace evt {
 // The active account changed to this id.

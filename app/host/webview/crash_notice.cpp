@@ -26,13 +26,24 @@ void add_style() {
   (void)added;
 }
 
+constexpr const char* kText = "vardeko-notice-text";
+constexpr const char* kButton = "vardeko-notice-button";
+
+void say(GtkWidget* bar, const char* text, const char* button) {
+  gtk_label_set_text(GTK_LABEL(g_object_get_data(G_OBJECT(bar), kText)), text);
+  gtk_button_set_label(GTK_BUTTON(g_object_get_data(G_OBJECT(bar), kButton)), button);
+  gtk_widget_show(bar);
+}
+
 void on_reload_clicked(GtkButton*, gpointer data) {
   (*static_cast<std::function<void()>*>(data))();
 }
 
 void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer bar) {
   // The host's own restart of a hung page loads it anew at once: no crash.
-  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) gtk_widget_show(GTK_WIDGET(bar));
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+    say(GTK_WIDGET(bar), "Trang bị dừng, bấm Tải lại.", "Tải lại");
+  }
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer bar) {
@@ -41,7 +52,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer bar) {
 
 }  // namespace
 
-void hold_under_crash_notice(GtkWindow* window, WebKitWebView* page, std::function<void()> reload) {
+GtkWidget* hold_under_crash_notice(GtkWindow* window, WebKitWebView* page,
+                                   std::function<void()> reload) {
   add_style();
   GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   gtk_style_context_add_class(gtk_widget_get_style_context(bar), "vardeko-crash-notice");
@@ -63,6 +75,8 @@ void hold_under_crash_notice(GtkWindow* window, WebKitWebView* page, std::functi
       new std::function<void()>(std::move(reload)),
       [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
       GConnectFlags{});
+  g_object_set_data(G_OBJECT(bar), kText, text);
+  g_object_set_data(G_OBJECT(bar), kButton, button);
   for (GtkWidget* part : {sign, text, button}) {
     gtk_box_pack_start(GTK_BOX(bar), part, part == text, part == text, 0);
     gtk_widget_show(part);
@@ -78,6 +92,11 @@ void hold_under_crash_notice(GtkWindow* window, WebKitWebView* page, std::functi
   g_signal_connect_object(page, "web-process-terminated", G_CALLBACK(on_process_ended), bar,
                           GConnectFlags{});
   g_signal_connect_object(page, "load-changed", G_CALLBACK(on_load_changed), bar, GConnectFlags{});
+  return bar;
+}
+
+void show_not_opened_notice(GtkWidget* notice) {
+  say(notice, "Không mở được trang. Kiểm tra kết nối mạng rồi thử lại.", "Thử lại");
 }
 
 }  // namespace vardeko_lib::webview

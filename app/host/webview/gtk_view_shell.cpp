@@ -3,6 +3,7 @@
 #include "app/host/logging/logger.h"
 #include "app/host/webview/crash_notice.h"
 #include "app/host/webview/downloads.h"
+#include "app/host/webview/load_errors.h"
 #include "app/host/webview/extension/protocol.h"
 #include "app/host/webview/media_policy.h"
 #include "app/host/webview/page_dialogs.h"
@@ -24,12 +25,21 @@ struct GtkViewShell::View {
   ViewRequest request;
   WebKitWebView* web_view = nullptr;  // our own reference
   GtkWidget* window = nullptr;        // the detached window, when there is one
+  GtkWidget* notice = nullptr;        // the detached window's notice bar, while it lives
   std::optional<vardeko_platform::ProxyCredentials> proxy_credentials;
   bool has_proxy = false;
   std::weak_ptr<GtkViewShell*> shell;
   // Shared with the handlers of the view's context menus, which may outlive it.
   std::shared_ptr<WindowGate> windows = std::make_shared<WindowGate>();
   ReloadGuard reload_guard;
+  // A page of the service has come in since the view's process started: a
+  // load that fails then leaves that page on screen, and working.
+  bool page_alive = false;
+  // Why the load under way failed, when it did.
+  std::optional<std::string> load_failure;
+  // The process ended after the load under way started: whatever that load
+  // reports now, the crash or the restart speaks for it.
+  bool ended_in_load = false;
   guint reload_tick = 0;  // while the guard watches a reload
   GCancellable* question = nullptr;  // our reference, while the guard's question is out
   // For the answers to the guard's questions, which may come after the view is gone.
@@ -229,19 +239,68 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
   return FALSE;  // the engine shows it
 }
 
+// A load that failed is no loaded page: the account shows that its page did
+// not open, or, when the page the load was to replace stays, that the reload
+// did not go through.
+void report_load_failure(View* view, const std::string& reason) {
+  const bool kept = view->page_alive;
+  logging::log(logging::Level::Warn, kTarget, "page load failed",
+               {{"account", view->request.account.str()},
+                {"error", reason},
+                {"page_kept", kept ? "true" : "false"}});
+  namespace sessions = vardeko_core::sessions;
+  using vardeko_core::kernel::AppError;
+  using vardeko_core::kernel::ErrorCode;
+  post(view, sessions::Cmd{sessions::cmd::LoadFailed{
+                 view->request.account, AppError(ErrorCode::WebviewFailed, reason), kept}});
+  if (!kept && view->notice != nullptr) show_not_opened_notice(view->notice);
+}
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* view = static_cast<View*>(data);
   namespace sessions = vardeko_core::sessions;
   if (event == WEBKIT_LOAD_STARTED) {
+    view->load_failure.reset();
+    view->ended_in_load = false;
     view->reload_guard.load_started();
     post(view, sessions::Cmd{sessions::cmd::LoadStarted{view->request.account}});
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
+    // The new page is in: the old one and its handlers are gone.
+    view->page_alive = true;
+    view->reload_guard.load_ended();
   } else if (event == WEBKIT_LOAD_FINISHED) {
-    post(view, sessions::Cmd{sessions::cmd::LoadFinished{view->request.account}});
+    // The engine ends a failed load as it ends one that loaded.
+    if (auto failure = std::exchange(view->load_failure, std::nullopt)) {
+      report_load_failure(view, *failure);
+    } else {
+      post(view, sessions::Cmd{sessions::cmd::LoadFinished{view->request.account}});
+    }
   }
 }
 
-// WebKit's own error page would run the host's scripts in a page of no service.
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError*, gpointer) {
+// WebKit's own error page would run the host's scripts in a page of no
+// service: the failure is shown by the account instead.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError* error,
+                        gpointer data) {
+  auto* view = static_cast<View*>(data);
+  if (view->ended_in_load) return TRUE;
+  switch (classify_load_error(error)) {
+    case LoadError::Replaced:
+      // Another load takes its place, or the page stopped it: the old page is
+      // still there, and a reload is still to come or to be asked again.
+      view->reload_guard.load_cancelled();
+      break;
+    case LoadError::NotShown:
+      // A download, or the page's own change of plan: the page stays as it was.
+      view->reload_guard.load_ended();
+      break;
+    case LoadError::Failed:
+      view->reload_guard.load_ended();
+      view->load_failure = error != nullptr && error->message != nullptr
+                               ? std::string(error->message)
+                               : std::string("load failed");
+      break;
+  }
   return TRUE;
 }
 
@@ -251,6 +310,9 @@ void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpo
   // process that is gone as answering, and the guard would take the empty
   // view for a page that stayed loaded.
   view->reload_guard.reset();
+  view->page_alive = false;
+  view->ended_in_load = true;
+  view->load_failure.reset();
   // The host's own restart loads the page anew; any other end is a crash,
   // which the account shows until it is reloaded.
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
@@ -530,6 +592,13 @@ void close_popups(const std::string& label) {
 
 // ---- The detached window ---------------------------------------------------
 
+// The notice goes with its window; the view no longer looks for it.
+void forget_notice(View* view) {
+  if (view->notice == nullptr) return;
+  g_object_remove_weak_pointer(G_OBJECT(view->notice), reinterpret_cast<gpointer*>(&view->notice));
+  view->notice = nullptr;
+}
+
 gboolean on_detached_delete(GtkWidget*, GdkEvent*, gpointer data) {
   const auto* view = static_cast<const View*>(data);
   namespace sessions = vardeko_core::sessions;
@@ -556,6 +625,7 @@ GtkViewShell::~GtkViewShell() {
     cancel_printing(view->web_view);
     close_popups(label);
     unlist_page(view->web_view);
+    forget_notice(view.get());
     g_signal_handlers_disconnect_by_data(view->web_view, view.get());
     if (view->window) g_signal_handlers_disconnect_by_data(view->window, view.get());
     gtk_widget_destroy(view->window ? view->window : GTK_WIDGET(view->web_view));
@@ -605,6 +675,7 @@ void GtkViewShell::forget(const std::string& label) {
   cancel_printing(view->web_view);
   close_popups(label);
   unlist_page(view->web_view);
+  forget_notice(view.get());
   g_signal_handlers_disconnect_by_data(view->web_view, view.get());
   if (view->window) g_signal_handlers_disconnect_by_data(view->window, view.get());
   g_object_unref(view->web_view);
@@ -704,7 +775,8 @@ Outcome GtkViewShell::place_detached(const std::string& label, const std::string
       post(v, sessions::Cmd{sessions::cmd::Reload{v->request.account}});
     }
   };
-  hold_under_crash_notice(GTK_WINDOW(window), view->web_view, reload);
+  view->notice = hold_under_crash_notice(GTK_WINDOW(window), view->web_view, reload);
+  g_object_add_weak_pointer(G_OBJECT(view->notice), reinterpret_cast<gpointer*>(&view->notice));
   g_signal_connect(window, "delete-event", G_CALLBACK(on_detached_delete), view);
   add_shortcuts(window, *hooks_, reload);
   view->window = window;

@@ -15,6 +15,14 @@ void ReloadGuard::reload_asked(Clock::time_point now) {
   }
 }
 
+void ReloadGuard::load_started() {
+  if (!watching_) return;
+  started_ = true;
+  // A load after the leave prompt is the user's "Leave": the prompt is over.
+  prompted_ = false;
+  prompt_gone_.reset();
+}
+
 void ReloadGuard::leave_prompt_shown() {
   if (!watching_) return;
   prompted_ = true;
@@ -24,7 +32,7 @@ void ReloadGuard::leave_prompt_shown() {
 }
 
 void ReloadGuard::reset() {
-  watching_ = prompted_ = asking_ = false;
+  watching_ = started_ = prompted_ = asking_ = false;
   prompt_gone_.reset();
   answer_.reset();
 }
@@ -53,6 +61,13 @@ ReloadGuard::Verdict ReloadGuard::check(Clock::time_point now, bool waiting_on_u
     return Verdict::Kept;
   }
   if (asking_) {
+    if (answer_ && started_) {
+      // The process runs; its load is under way, only slow so far.
+      asking_ = false;
+      answer_.reset();
+      deadline_ = now + kWatch;
+      return Verdict::Watching;
+    }
     if (answer_) {
       if (now - *answer_ < kLoadFollows) return Verdict::Watching;
       // The process runs, and has not taken the reload: it may still take

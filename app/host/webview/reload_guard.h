@@ -20,6 +20,14 @@
 // answer that no load follows starts a new round: the reload is asked again
 // (which also brings back one the engine let go) and watched anew, until a
 // load starts, the page waits on the user, or the process does not answer.
+// A load's start is not the end of the old page either: it still runs its
+// unload and pagehide handlers, and tasks it had queued, until the new page
+// commits, and the engine goes on calling a process that hangs there
+// responsive. So the watch goes on until the load commits or fails, and the
+// process is asked at the end of it as before; once the load has started, an
+// answer only starts a new round of the watch: a process that answers (a slow
+// server, a page that takes long to arrive) is never ended, and its load is
+// not asked again.
 // Time in which the page waits on the user does not count: the watch starts
 // again once the dialog is answered, and the page is never ended while one
 // the user can answer is open. The leave prompt is the page's answer to the
@@ -63,8 +71,15 @@ class ReloadGuard {
   // deadline, so that asking again and again never puts the verdict off; one
   // asked behind an open leave prompt is watched once the prompt is answered.
   void reload_asked(Clock::time_point now);
-  // A load started: the process took the reload (or went elsewhere).
-  void load_started() { reset(); }
+  // A load started: the process took the reload (or went elsewhere). The
+  // old page is still there until the load commits.
+  void load_started();
+  // The load committed (the new page is in) or failed (nothing more comes
+  // of it): the reload is over.
+  void load_ended() { reset(); }
+  // The load was cancelled, by another that replaces it or by a stop: the
+  // reload is watched as one not taken yet.
+  void load_cancelled() { started_ = false; }
   // The page asked the user whether to leave it.
   void leave_prompt_shown();
   // The page's process ended, whoever ended it, or the view goes: a reload it
@@ -89,6 +104,7 @@ class ReloadGuard {
 
  private:
   bool watching_ = false;
+  bool started_ = false;                          // a load started and has neither committed nor failed
   bool prompted_ = false;                         // the leave prompt answered this reload
   std::optional<Clock::time_point> prompt_gone_;  // when the prompt was first seen gone
   bool asking_ = false;                           // the question is out until deadline_
