@@ -1961,6 +1961,13 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
       {"busy past the watch, then stuck in a timer it queued",
        "setTimeout(function () { for (;;) {} }, 0);" + busy(11500), Waits::Nothing, true, true},
       {"stuck in a loop", "for (;;) {}", Waits::Nothing, true},
+      // The load starts, and the old page hangs before the new one commits.
+      {"stuck in its unload handler",
+       "addEventListener('unload', function () { for (;;) {} });", Waits::Nothing, true, true},
+      {"stuck in its pagehide handler",
+       "addEventListener('pagehide', function () { for (;;) {} });", Waits::Nothing, true, true},
+      {"busy for 2 s, then stuck in a timer it queued",
+       "setTimeout(function () { for (;;) {} }, 0);" + busy(2000), Waits::Nothing, true, true},
       // The reload is taken, and the engine hears nothing of the page since:
       // it still reads the process as answering.
       {"stuck in its leave handler",
@@ -2018,6 +2025,7 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
     if (row.waits == Waits::Login) {
       ASSERT_TRUE(run_until([&] { return login_dialog_open(host->shell->view(label)); }));
     }
+    const auto finished_before = host->loads_finished(id);
     reload_in(account, 1000);
     if (row.waits == Waits::LeavePrompt || row.waits == Waits::Dialog) {
       ASSERT_TRUE(run_until([&] { return dialogs.open(); }));
@@ -2032,6 +2040,9 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
     }
     EXPECT_TRUE(run_until([&] { return tokens(id, prefix).size() == 2; }, std::chrono::seconds(40)));
     EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), row.ended ? 1u : 0u);
+    // Only the new page's load finished: the account was never shown loaded
+    // over the old page that hung.
+    EXPECT_EQ(host->loads_finished(id), finished_before + 1);
     if (!asks && !popup_dialogs && row.waits != Waits::Login && !row.hangs_on_reload) {
       EXPECT_EQ(host->saw_title(id, "done " + token), !row.ended);
     }
@@ -2639,6 +2650,176 @@ bool listening(int port) {
   if (connection) g_object_unref(connection);
   g_object_unref(client);
   return connection != nullptr;
+}
+
+// A reload to a server that is slow to answer: the old page's process
+// answers the guard round after round, so nothing is ended, and the load the
+// page is waiting for is not asked for again.
+TEST_F(ServicePages, ASlowServerUnderAReloadEndsNothingAndIsAskedOnce) {
+  fakes::LogCapture log;
+  auto asked = [&] {
+    return std::count_if(service.requests.begin(), service.requests.end(),
+                         [](const Request& r) { return r.path == "/slow"; });
+  };
+  host->create(host->spec("k1", service.url("/slow"), 44));
+  ASSERT_TRUE(run_until([&] { return asked() == 1; }));
+  service.answer_held();
+  ASSERT_TRUE(run_until([&] { return host->loads_finished("k1") == 1; }));
+  host->hosts->reload(AccountId("k1"));
+  ASSERT_TRUE(run_until([&] { return asked() == 2; }));
+  // Two whole rounds of the watch.
+  run_for(std::chrono::seconds(25));
+  EXPECT_EQ(asked(), 2);
+  EXPECT_EQ(log.count("not responding"), 0u);
+  EXPECT_EQ(host->loads_finished("k1"), 1u);
+  service.answer_held();
+  EXPECT_TRUE(run_until([&] { return host->loads_finished("k1") == 2; }));
+  EXPECT_EQ(asked(), 2);
+  host->hosts->destroy(AccountId("k1"));
+}
+
+// A messenger that answers on its own port only while it runs, closing every
+// connection after its answer: once it stops, a load is refused at once.
+class PortServer {
+ public:
+  explicit PortServer(int port) : port_(port) {}
+  ~PortServer() { stop(); }
+  PortServer(const PortServer&) = delete;
+  PortServer& operator=(const PortServer&) = delete;
+
+  void start() {
+    server_ = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(
+        server_, nullptr,
+        +[](SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {
+          static const std::string body =
+              "<!doctype html><html style='height:100%'><body style='height:100%'><script>"
+              "document.title = 'up';"
+              "document.onclick = function () { document.title = 'up clicked'; };"
+              "</script></body></html>";
+          soup_message_headers_append(soup_server_message_get_response_headers(msg), "Connection",
+                                      "close");
+          soup_server_message_set_status(msg, 200, nullptr);
+          soup_server_message_set_response(msg, "text/html; charset=utf-8", SOUP_MEMORY_STATIC,
+                                           body.data(), body.size());
+        },
+        nullptr, nullptr);
+    GError* error = nullptr;
+    if (!soup_server_listen_local(server_, port_, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+      ADD_FAILURE() << error->message;
+      g_error_free(error);
+    }
+  }
+  void stop() {
+    if (server_ == nullptr) return;
+    soup_server_disconnect(server_);
+    g_clear_object(&server_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  int port_;
+  SoupServer* server_ = nullptr;
+};
+
+// A page whose server does not answer is shown as failed, not as loaded, in
+// the main window (its blank view hidden, so the front end's panel is seen)
+// and in a window of its own (its notice says so); trying again opens it once
+// the server answers. A reload that fails under a page that stays leaves that
+// page working and tells the person.
+TEST_F(ServicePages, APageThatDidNotLoadIsShownAsFailedUntilItOpens) {
+  namespace sessions = vardeko_core::sessions;
+  fakes::LogCapture log;
+  PortServer main_server(free_port()), own_server(free_port());
+  auto account = [](const char* id, const std::string& url, const char* profile) {
+    return Json({{"id", id}, {"recipe", "custom"}, {"name", id}, {"url", url},
+                 {"profile", profile}, {"createdAt", 1}});
+  };
+  auto saved = vardeko_core::app::read_persisted(Json(
+      {{"version", 1},
+       {"accounts",
+        {{"accounts",
+          Json::array({account("f1", main_server.url(), "19191919-0000-4000-8000-000000000019"),
+                       account("f2", own_server.url(), "1a1a1a1a-0000-4000-8000-00000000001a")})},
+         {"purgeQueue", Json::array()}}},
+       {"sessions", {{"lastActive", "f1"}}}}));
+  ASSERT_TRUE(saved) << saved.error();
+  RunningActor running(*host, std::move(*saved));
+  running.actor->inbox().send(vardeko_core::app::command::Boot{});
+  auto phase = [&](const char* id) {
+    auto phases = running.actor->snapshot().sessions.phases;
+    auto it = phases.find(AccountId(id));
+    return it == phases.end() ? sessions::Phase::Sleeping : it->second;
+  };
+  auto view = [&](const char* id) -> WebKitWebView* {
+    auto label = host->hosts->webview(AccountId(id));
+    return label ? host->shell->view(*label) : nullptr;
+  };
+  auto title = [&](const char* id) {
+    const char* t = view(id) ? webkit_web_view_get_title(view(id)) : nullptr;
+    return std::string(t ? t : "");
+  };
+  auto notices = [&] {
+    std::size_t n = 0;
+    for (const auto& payload : running.fake.emitted()) {
+      n += payload.find(R"("kind":"error","error":{"code":"webview_failed")") != std::string::npos;
+    }
+    return n;
+  };
+
+  // Main window: refused at start.
+  ASSERT_TRUE(run_until([&] { return phase("f1") == sessions::Phase::Failed; }))
+      << static_cast<int>(phase("f1"));
+  ASSERT_NE(view("f1"), nullptr);
+  EXPECT_TRUE(run_until([&] { return !gtk_widget_get_mapped(GTK_WIDGET(view("f1"))); }));
+  EXPECT_EQ(log.count("page load failed account=f1"), 1u);
+  EXPECT_EQ(notices(), 0u);
+  run_for(std::chrono::seconds(1));
+  EXPECT_EQ(phase("f1"), sessions::Phase::Failed);
+
+  // Tried again once the server answers: a new view, shown, with the page.
+  main_server.start();
+  ASSERT_TRUE(running.request(sessions::Cmd{sessions::cmd::Reload{AccountId("f1")}}));
+  ASSERT_TRUE(run_until([&] { return phase("f1") == sessions::Phase::Ready; }));
+  EXPECT_TRUE(run_until([&] { return title("f1") == "up"; }));
+  EXPECT_TRUE(gtk_widget_get_mapped(GTK_WIDGET(view("f1"))));
+
+  // The server goes; a reload fails under the page, which stays and works.
+  main_server.stop();
+  ASSERT_TRUE(running.request(sessions::Cmd{sessions::cmd::Reload{AccountId("f1")}}));
+  ASSERT_TRUE(run_until([&] { return notices() == 1; }));
+  EXPECT_EQ(log.count("page_kept=true"), 1u);
+  EXPECT_TRUE(run_until([&] { return phase("f1") == sessions::Phase::Ready; }));
+  EXPECT_TRUE(gtk_widget_get_mapped(GTK_WIDGET(view("f1"))));
+  click_through_display(GTK_WIDGET(view("f1")));
+  EXPECT_TRUE(run_until([&] { return title("f1") == "up clicked"; }));
+
+  // A window of its own: refused, it says so above the blank page; its
+  // button tries again, through the user's click, once the server answers.
+  ASSERT_TRUE(running.request(sessions::Cmd{sessions::cmd::Detach{AccountId("f2")}}));
+  ASSERT_TRUE(run_until([&] { return phase("f2") == sessions::Phase::Failed; }));
+  const std::string failed_label = *host->hosts->webview(AccountId("f2"));
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view("f2")));
+  ASSERT_TRUE(GTK_IS_WINDOW(window));
+  GtkWidget* text = find_widget(window, [](GtkWidget* w) {
+    return GTK_IS_LABEL(w) && std::string_view(gtk_label_get_text(GTK_LABEL(w))) ==
+                                  "Không mở được trang. Kiểm tra kết nối mạng rồi thử lại.";
+  });
+  GtkWidget* button = find_widget(window, [](GtkWidget* w) {
+    const char* label = GTK_IS_BUTTON(w) ? gtk_button_get_label(GTK_BUTTON(w)) : nullptr;
+    return label != nullptr && std::string_view(label) == "Thử lại";
+  });
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(run_until([&] { return gtk_widget_is_drawable(text) != FALSE; }));
+  own_server.start();
+  gtk_window_present(GTK_WINDOW(window));
+  run_for(std::chrono::milliseconds(300));
+  click_through_display(button);
+  ASSERT_TRUE(run_until([&] { return phase("f2") == sessions::Phase::Ready; }));
+  EXPECT_NE(*host->hosts->webview(AccountId("f2")), failed_label);
+  EXPECT_TRUE(run_until([&] { return title("f2") == "up"; }));
+  EXPECT_EQ(log.count("not responding"), 0u);
 }
 
 // When a page's process ends the engine clears the view's title. That empty
