@@ -59,7 +59,11 @@ add_test(NAME webview.gui
 # stacked over one another, in a third.
 add_test(NAME webview.gui_reload
   COMMAND "${VARDEKO_SESSION}" --timeout 460 $<TARGET_FILE:vardeko_webview_gui_tests>
-          --gtest_filter=*.AReload*:-*.AReloadMeetsAnEndedProcess:*.AReloadMeetsStackedDialogs)
+          --gtest_filter=*.AReload*:-*.AReloadMeetsAnEndedProcess:*.AReloadMeetsStackedDialogs:*.AReloadWhileThePageIsBusy*)
+# The long table of pages busy, hung or waiting on the user, alone.
+add_test(NAME webview.gui_reload_busy
+  COMMAND "${VARDEKO_SESSION}" --timeout 460 $<TARGET_FILE:vardeko_webview_gui_tests>
+          --gtest_filter=*.AReloadWhileThePageIsBusy*)
 add_test(NAME webview.gui_reload_ended
   COMMAND "${VARDEKO_SESSION}" --desktop --timeout 460 $<TARGET_FILE:vardeko_webview_gui_tests>
           --gtest_filter=*.AReloadMeetsAnEndedProcess)
@@ -79,8 +83,8 @@ add_test(NAME webview.gui_dialog_clicks
 set(_webview_gui_env
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${_webview_dir}/gui_tests/ubsan.supp")
-set_tests_properties(webview.gui webview.gui_reload webview.gui_reload_ended
-                     webview.gui_reload_stacked webview.gui_loads PROPERTIES
+set_tests_properties(webview.gui webview.gui_reload webview.gui_reload_busy
+                     webview.gui_reload_ended webview.gui_reload_stacked webview.gui_loads PROPERTIES
   LABELS "gui;session"
   SKIP_RETURN_CODE 77
   TIMEOUT 480
