@@ -75,6 +75,18 @@ describe("useMenuActions", () => {
     expect(host.calls.filter((c) => c.cmd === "plugin:event|unlisten")).toHaveLength(1);
   });
 
+  it("Escape that closes the find bar gives the keyboard back to the shown account's page, once", () => {
+    renderHook(() => useMenuActions());
+    showAccount("a");
+    useUiStore.setState({ paletteOpen: true, findOpen: true });
+    escape();
+    expect(host.dispatched()).toEqual([]);
+    escape();
+    escape();
+    expect(ui().findOpen).toBe(false);
+    expect(host.dispatched()).toEqual([{ type: "activate", id: "a" }]);
+  });
+
   it("ends a subscription that is made only after the layout went", async () => {
     let finish: (id: number) => void = () => {};
     const listen = host.invoke.bind(host);

@@ -3,7 +3,7 @@
 
 import { useEffect } from "react";
 import { hostBridge } from "@/lib/bridge";
-import { goToPage } from "@/state/actions";
+import { closeFind, goToPage } from "@/state/actions";
 import { useUiStore } from "@/state/uiStore";
 import { useViewStore } from "@/state/viewStore";
 
@@ -39,7 +39,7 @@ export function handleEscape(event: KeyboardEvent): void {
   if (useViewStore.getState().security.locked) return;
   const ui = useUiStore.getState();
   if (ui.paletteOpen) ui.setPaletteOpen(false);
-  else if (ui.findOpen) ui.setFindOpen(false);
+  else if (ui.findOpen) closeFind();
 }
 
 /** Run once by the layout for the life of the page. */
