@@ -47,10 +47,10 @@ it("sends every change, Enter and Shift+Enter, the buttons, and clears the page 
   expect(onClose).not.toHaveBeenCalled();
 });
 
-it("closes by Escape in the field and by its close button", () => {
+it("closes by Escape in the field, which it uses up, and by its close button", () => {
   const onClose = vi.fn();
   renderUi(<FindBar id="a" onClose={onClose} />);
-  fireEvent.keyDown(screen.getByRole("textbox"), { key: "Escape" });
+  expect(fireEvent.keyDown(screen.getByRole("textbox"), { key: "Escape" })).toBe(false);
   fireEvent.click(screen.getByRole("button", { name: "Đóng thanh tìm" }));
   expect(onClose).toHaveBeenCalledTimes(2);
   expect(screen.getByRole("search")).toBeTruthy();

@@ -38,8 +38,13 @@ export function handleEscape(event: KeyboardEvent): void {
   if (event.key !== "Escape") return;
   if (useViewStore.getState().security.locked) return;
   const ui = useUiStore.getState();
-  if (ui.paletteOpen) ui.setPaletteOpen(false);
-  else if (ui.findOpen) closeFind();
+  if (ui.paletteOpen) {
+    ui.setPaletteOpen(false);
+  } else if (ui.findOpen) {
+    // Used up, as in the find field: the bar hands the keyboard to the page as it closes.
+    event.preventDefault();
+    closeFind();
+  }
 }
 
 /** Run once by the layout for the life of the page. */
