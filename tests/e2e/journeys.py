@@ -51,6 +51,8 @@ LOCK_TITLE = "Vardeko đang khóa"
 UNLOCK = "Mở khóa"
 WELCOME = "Chào mừng đến với Vardeko"
 PALETTE = "Bảng lệnh"
+FIND = "Tìm trong trang"
+FIND_CLOSE = "Đóng thanh tìm"
 
 
 class Journey(unittest.TestCase):
@@ -383,7 +385,8 @@ class Journey(unittest.TestCase):
 
     def test_account_dialog(self):
         """The account's settings dialog from its row menu: zoom and sleep rule
-        saved, and the page's zoom changes."""
+        saved, and the page's zoom changes. The find bar over the page, closed
+        by Escape or by its × button, gives the keyboard back to the page."""
         ui = self.start()
         self.add_account("Lan", "lan", first=True)
         heading = ui.find("heading", "Inbox lan", within=self.page("lan"))
@@ -411,6 +414,30 @@ class Journey(unittest.TestCase):
         wait_until(lambda: min(Shots.colors(37, 600, 1, 1)[0]) >= 0xe0, 10,
                    "the sidebar without shade")
         self.shots.take("page-zoomed")
+
+        # Writing a message, the person looks something up with the find bar
+        # and types on once it is closed, without clicking back into the page:
+        # the keys go to the page again, and none typed into the bar do.
+        page = self.page("lan")
+        keys = ui.find("status bar", "Keys", within=page, showing=False)
+        ui.click(ui.find("entry", "Message", within=page, showing=False))
+        ui.type("chao")
+        received = "chao"
+        wait_until(lambda: ui.text_of(keys) == received, 10, "the message's keys in the page")
+        closings = (("escape", lambda: ui.key("Escape")),
+                    ("close-button", lambda: ui.click(ui.find("push button", FIND_CLOSE))))
+        for way, close in closings:
+            ui.key("ctrl+f")
+            search = ui.find("entry", FIND)
+            ui.type("Inbox")
+            wait_until(lambda: ui.text_of(search) == "Inbox", 10, "the search in the find bar")
+            self.shots.take(f"find-bar-before-{way}")
+            close()
+            ui.gone("entry", FIND)
+            ui.type(f" {way}")
+            received += f" {way}"
+            wait_until(lambda: ui.text_of(keys) == received, 10, f"the keys typed after {way}")
+            self.shots.take(f"typed-on-after-{way}")
 
     def test_lock(self):
         """Lock from the settings page; the lock screen covers everything and

@@ -7,7 +7,9 @@ Each account of a test points at its own inbox, /<inbox>/. The inbox page:
   client hears of new messages, and acts on each: a new title (the unread
   count goes there, "(3) Inbox"), a page notification, a text on the page;
   then it tells the server it has acted ("acted");
-- has a link that opens a popup (target=_blank) and a link to a download.
+- has a link that opens a popup (target=_blank) and a link to a download;
+- has a field where a message is written ("Message"), and shows every
+  character key the page got, wherever its focus was ("Keys").
 The test queues what happens with `push` and reads what the pages asked for
 with `requests`; the server never reaches into the application.
 """
@@ -25,6 +27,7 @@ PAGE = """<!doctype html>
  h1 {{ font-size: 34px; margin: 0 0 12px; }}
  a {{ display: inline-block; margin: 12px 16px 0 0; font-size: 20px; }}
  #said {{ margin-top: 20px; font-size: 22px; }}
+ #compose {{ display: block; margin-top: 16px; width: 360px; font-size: 20px; }}
 </style></head>
 <body><main>
 <h1 id="who">{heading}</h1>
@@ -32,6 +35,8 @@ PAGE = """<!doctype html>
 <a id="popup" href="/{inbox}/popup" target="_blank">Open popup</a>
 <a id="download" href="/{inbox}/file.txt" download>Download file</a>
 <p id="said"></p>
+<input id="compose" aria-label="Message" autocomplete="off">
+<p>Keys: <output id="keys" aria-label="Keys"></output></p>
 </main>
 <script>
 (function () {{
@@ -53,6 +58,9 @@ PAGE = """<!doctype html>
       .then(function () {{ setTimeout(poll, 150); }});
   }}
   poll();
+  document.addEventListener('keydown', function (e) {{
+    if (e.key.length === 1) document.getElementById('keys').textContent += e.key;
+  }}, true);
 }})();
 </script>
 </body></html>

@@ -54,6 +54,9 @@ export function FindBar({ id, onClose }: FindBarProps) {
             e.preventDefault();
             find(id, query, e.shiftKey);
           } else if (e.key === "Escape") {
+            // Marked as used: WebKit hands an unused key back to the window, which by then has
+            // given the keyboard to the account's page, and the next key typed here is lost.
+            e.preventDefault();
             onClose();
           }
         }}

@@ -57,7 +57,11 @@ describe("handleMenuAction", () => {
 });
 
 describe("useMenuActions", () => {
-  const escape = () => act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
+  const escape = () => {
+    const key = new KeyboardEvent("keydown", { key: "Escape", cancelable: true });
+    act(() => void window.dispatchEvent(key));
+    return key;
+  };
 
   it("takes the host's actions until the layout goes, and Escape closes the palette before the find bar", async () => {
     const { unmount } = renderHook(() => useMenuActions());
@@ -73,6 +77,18 @@ describe("useMenuActions", () => {
     host.emit("vardeko://action", { action: "palette" });
     expect(ui().paletteOpen).toBe(false);
     expect(host.calls.filter((c) => c.cmd === "plugin:event|unlisten")).toHaveLength(1);
+  });
+
+  it("Escape that closes the find bar is used up and gives the keyboard back to the page, once", () => {
+    renderHook(() => useMenuActions());
+    showAccount("a");
+    useUiStore.setState({ paletteOpen: true, findOpen: true });
+    escape();
+    expect(host.dispatched()).toEqual([]);
+    expect(escape().defaultPrevented).toBe(true);
+    escape();
+    expect(ui().findOpen).toBe(false);
+    expect(host.dispatched()).toEqual([{ type: "activate", id: "a" }]);
   });
 
   it("ends a subscription that is made only after the layout went", async () => {

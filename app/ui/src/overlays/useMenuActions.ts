@@ -3,7 +3,7 @@
 
 import { useEffect } from "react";
 import { hostBridge } from "@/lib/bridge";
-import { goToPage } from "@/state/actions";
+import { closeFind, goToPage } from "@/state/actions";
 import { useUiStore } from "@/state/uiStore";
 import { useViewStore } from "@/state/viewStore";
 
@@ -38,8 +38,13 @@ export function handleEscape(event: KeyboardEvent): void {
   if (event.key !== "Escape") return;
   if (useViewStore.getState().security.locked) return;
   const ui = useUiStore.getState();
-  if (ui.paletteOpen) ui.setPaletteOpen(false);
-  else if (ui.findOpen) ui.setFindOpen(false);
+  if (ui.paletteOpen) {
+    ui.setPaletteOpen(false);
+  } else if (ui.findOpen) {
+    // Used up, as in the find field: the bar hands the keyboard to the page as it closes.
+    event.preventDefault();
+    closeFind();
+  }
 }
 
 /** Run once by the layout for the life of the page. */

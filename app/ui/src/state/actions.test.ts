@@ -1,7 +1,7 @@
 import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeHost, uninstallHost } from "@/test/fakeHost";
-import { goToPage, openAccount, reportUiError, sendCommand, toggleSidebarMode } from "./actions";
+import { closeFind, goToPage, openAccount, reportUiError, sendCommand, toggleSidebarMode } from "./actions";
 import { showNotice } from "./notices";
 import { useUiStore } from "./uiStore";
 import { initialViewFields, useViewStore } from "./viewStore";
@@ -57,6 +57,22 @@ describe("page helpers", () => {
     expect(host.dispatched()).toEqual([{ type: "activate", id: "a" }]);
     expect(useUiStore.getState().page).toBe("home");
   });
+
+  it.each([
+    ["a ready account", "a", "ready", [{ type: "activate", id: "a" }]],
+    ["a crashed account", "a", "crashed", [{ type: "activate", id: "a" }]],
+    ["a failed account, which activating would rebuild", "a", "failed", []],
+    ["no account", null, "ready", []],
+  ] as const)(
+    "closeFind with %s shown closes the bar and focuses only a page that is there",
+    (_, active, phase, sent) => {
+      useUiStore.setState({ findOpen: true });
+      useViewStore.setState({ sessions: { active, phases: { a: phase }, detached: [] } });
+      closeFind();
+      expect(useUiStore.getState().findOpen).toBe(false);
+      expect(host.dispatched()).toEqual(sent);
+    },
+  );
 
   it("toggleSidebarMode asks for the other mode", async () => {
     await toggleSidebarMode();

@@ -31,6 +31,18 @@ export function openAccount(id: string): Promise<boolean> {
   return sendCommand({ type: "activate", id });
 }
 
+/**
+ * Closes the find bar and gives the keyboard focus back to the shown account's page: the bar's
+ * field held it, and it does not cover the page, so no cover release brings it back. Activating
+ * the shown account again only shows it once more, and the host focuses a view it shows. A failed
+ * account has no page, and activating it would build it anew.
+ */
+export function closeFind(): void {
+  useUiStore.getState().setFindOpen(false);
+  const { active, phases } = useViewStore.getState().sessions;
+  if (active !== null && phases[active] !== "failed") void sendCommand({ type: "activate", id: active });
+}
+
 export function toggleSidebarMode(): Promise<boolean> {
   const mode = useViewStore.getState().settings.sidebar === "slim" ? "full" : "slim";
   return sendCommand({ type: "setSidebar", mode });
