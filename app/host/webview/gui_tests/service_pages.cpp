@@ -325,10 +325,11 @@ class Service {
              "document.onclick = function () { document.title = 'plain ' + token + ' clicked'; };"
              "</script></body></html>";
     } else if (p == "/desk") {
-      // A chat that marks each click and key that reaches it; every load
-      // shows a new token.
+      // A chat that marks each click and key that reaches it, with a file
+      // to pick at its top left; every load shows a new token.
       body =
-          "<!doctype html><html style='height:100%'><body style='height:100%'><script>"
+          "<!doctype html><html style='height:100%'><body style='height:100%;margin:0'>"
+          "<input type='file' style='width:200px;height:40px'><script>"
           "var token = Math.random().toString(36).slice(2), marks = '';"
           "function mark(m) { marks += ' ' + m; document.title = 'desk ' + token + marks; }"
           "document.title = 'desk ' + token;"
@@ -3162,6 +3163,18 @@ TEST_F(ServicePages, ALockedAppKeepsThePagesWindowsOffTheScreen) {
   press_keys({"a"});
   ASSERT_TRUE(run_until([&] { return title_of(popup_page).ends_with(" clicked key a"); }))
       << title_of(popup_page);
+  // The popup's page asks for a file: a dialog of its own over the popup.
+  click_on_screen(GTK_WIDGET(popup_page), 100, 20);
+  GtkWidget* chooser = nullptr;
+  ASSERT_TRUE(run_until([&] {
+    for (GtkWidget* window : toplevels_named("")) {
+      if (GTK_IS_FILE_CHOOSER(window) &&
+          gtk_window_get_transient_for(GTK_WINDOW(window)) == GTK_WINDOW(popup)) {
+        chooser = window;
+      }
+    }
+    return chooser != nullptr && viewable(chooser);
+  }));
   // The page waits on an alert.
   host->evaluate(id, "setTimeout(function () { alert('x'); mark('alerted'); }, 0);");
   ASSERT_TRUE(run_until([&] { return drawn_button(view, "Close") != nullptr; }));
@@ -3181,6 +3194,7 @@ TEST_F(ServicePages, ALockedAppKeepsThePagesWindowsOffTheScreen) {
   run_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(viewable(detached));
   EXPECT_FALSE(viewable(popup));
+  EXPECT_FALSE(viewable(chooser));
   EXPECT_TRUE(viewable(host->window));
   // Clicks and keys where they were reach neither page: the alert stays
   // unanswered, the pages unmarked.
@@ -3222,6 +3236,10 @@ TEST_F(ServicePages, ALockedAppKeepsThePagesWindowsOffTheScreen) {
   }));
   EXPECT_EQ(place_of(detached), detached_place);
   EXPECT_EQ(place_of(popup), popup_place);
+  // The file dialog came back over its popup; it is answered now, or, modal,
+  // it would keep the clicks below from the alert.
+  EXPECT_TRUE(viewable(chooser));
+  gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
   // The same pages, not loaded again; the alert still waits for its answer.
   EXPECT_EQ(loads(), 4);
   EXPECT_EQ(title_of(popup_page), popup_marks);
