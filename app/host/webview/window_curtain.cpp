@@ -21,6 +21,29 @@ std::vector<GtkWindow*> visible_over(const std::vector<GtkWindow*>& parents) {
   return found;
 }
 
+// Closes a menu or a list open over a page, as a click elsewhere does:
+// hidden while open, its grab would keep every window of the application,
+// the lock screen's too, from the user's clicks and keys.
+void close_popup(GtkWindow* window) {
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+  if (child != nullptr && GTK_IS_MENU_SHELL(child)) {
+    gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
+    return;
+  }
+  // The engine's list of a <select> closes at any press while it is open.
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gdk == nullptr) return;
+  GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+  press->button.window = GDK_WINDOW(g_object_ref(gdk));
+  press->button.time = GDK_CURRENT_TIME;
+  press->button.x = press->button.y = -1;
+  press->button.button = GDK_BUTTON_PRIMARY;
+  gdk_event_set_device(
+      press, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(gdk))));
+  gtk_widget_event(GTK_WIDGET(window), press);
+  gdk_event_free(press);
+}
+
 }  // namespace
 
 WindowCurtain::~WindowCurtain() {
@@ -56,13 +79,12 @@ void WindowCurtain::lower(const std::vector<GtkWindow*>& windows) {
     std::erase_if(layer, [&](GtkWindow* w) { return std::ranges::find(taken, w) != taken.end(); });
     taken.insert(taken.end(), layer.begin(), layer.end());
   }
+  // Held until the walk is over: closing a list destroys its window.
+  for (GtkWindow* window : taken) g_object_ref(window);
   for (GtkWindow* window : taken) {
-    GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
-    // A menu or a list open over the page closes as it does when the user
-    // clicks elsewhere: hidden without it, its grab would keep every window
-    // of the application, the lock screen's too, from the user's input.
-    if (child != nullptr && GTK_IS_MENU_SHELL(child)) {
-      gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
+    if (!gtk_widget_get_visible(GTK_WIDGET(window))) continue;
+    if (gtk_window_get_window_type(window) == GTK_WINDOW_POPUP) {
+      close_popup(window);
       continue;
     }
     Place place;
@@ -71,6 +93,7 @@ void WindowCurtain::lower(const std::vector<GtkWindow*>& windows) {
     hold(window, place);
     gtk_widget_hide(GTK_WIDGET(window));
   }
+  for (GtkWindow* window : taken) g_object_unref(window);
 }
 
 void WindowCurtain::show_all(GtkWindow* window) {

@@ -24,8 +24,9 @@ class WindowCurtain {
 
   bool down() const { return down_; }
   // Hides each of the windows that is on screen, and every window transient
-  // for one of them, noting where each was. Again while down: takes those
-  // not taken yet.
+  // for one of them, noting where each was; a menu or a list open over them
+  // closes instead, as a click elsewhere closes it. Again while down: takes
+  // those not taken yet.
   void lower(const std::vector<GtkWindow*>& windows);
   // Shows the window and everything in it: now, or at the lift while the
   // curtain is down.

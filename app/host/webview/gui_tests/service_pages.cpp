@@ -2303,16 +2303,17 @@ GtkWidget* newest_dialog(WebKitWebView* view) {
   return newest;
 }
 
-// A click of the left button through the X server at a point of the screen,
-// as the user's pointer makes one: the display finds the window under it.
-void click_at(GdkPoint point) {
+// A click of the button (the left one unless said) through the X server at
+// a point of the screen, as the user's pointer makes one: the display finds
+// the window under it.
+void click_at(GdkPoint point, unsigned button = 1) {
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
   XTestFakeMotionEvent(display, -1, point.x, point.y, 0);
   XSync(display, False);
   run_for(std::chrono::milliseconds(100));
-  XTestFakeButtonEvent(display, 1, True, 0);
-  XTestFakeButtonEvent(display, 1, False, 0);
+  XTestFakeButtonEvent(display, button, True, 0);
+  XTestFakeButtonEvent(display, button, False, 0);
   XSync(display, False);
   XCloseDisplay(display);
 }
@@ -3253,6 +3254,73 @@ TEST_F(ServicePages, ALockedAppKeepsThePagesWindowsOffTheScreen) {
 
   host->hosts->destroy(AccountId(id));
   EXPECT_EQ(popups_of(id) + popups_of("l2"), 0u);
+}
+
+// The menu or list open over a window, if one is.
+GtkWidget* open_over(GtkWidget* window) {
+  for (GtkWidget* shown : toplevels_named("")) {
+    if (gtk_window_get_window_type(GTK_WINDOW(shown)) == GTK_WINDOW_POPUP &&
+        gtk_widget_get_visible(shown) &&
+        gtk_window_get_transient_for(GTK_WINDOW(shown)) == GTK_WINDOW(window)) {
+      return shown;
+    }
+  }
+  return nullptr;
+}
+
+// The page's context menu and the engine's list of a <select> take every
+// click and key of the application while open. At the lock they close, as a
+// click elsewhere closes them, and the lock screen takes the user's next
+// click; the page's choice stays as it was.
+TEST_F(ServicePages, ALockedAppClosesWhatAPageHasOpenOverItsWindow) {
+  webkit_web_view_load_html(host->front,
+                            "<body style='height:100vh' onclick=\"document.title = 'front ' + "
+                            "(++clicks)\"><script>var clicks = 0; document.title = 'front'"
+                            "</script></body>",
+                            "about:blank");
+  ASSERT_TRUE(run_until([&] { return title_of(host->front) == "front"; }));
+  const std::string id = "m1";
+  auto spec = host->spec(id, service.url("/desk"), 44);
+  spec.detached = true;
+  host->create(spec);
+  WebKitWebView* view = host->shell->view(*host->hosts->webview(AccountId(id)));
+  ASSERT_TRUE(run_until([&] { return !host->tokens(id, "desk ").empty(); }));
+  GtkWidget* detached = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  ASSERT_TRUE(run_until([&] { return viewable(detached); }));
+  gtk_window_move(GTK_WINDOW(detached), 300, 60);
+  ASSERT_TRUE(run_until([&] { return place_of(detached).x == 300; }));
+  host->evaluate(id,
+                 "var list = document.createElement('select');"
+                 "list.style = 'position:fixed; left:500px; top:300px; width:200px';"
+                 "['mot', 'hai', 'ba'].forEach(function (t) { list.add(new Option(t)); });"
+                 "list.onchange = function () { mark('chose ' + list.value); };"
+                 "document.body.appendChild(list); document.title += ' listed';");
+  ASSERT_TRUE(host->wait_title(id, host->tokens(id, "desk ").front() + " listed"));
+
+  struct Row {
+    const char* what;
+    GdkPoint at;
+    unsigned button;
+  };
+  int clicks = 0;
+  for (const Row& row : {Row{"list", {900, 370}, 1}, Row{"menu", {1100, 600}, 3}}) {
+    SCOPED_TRACE(row.what);
+    click_at(row.at, row.button);
+    ASSERT_TRUE(run_until([&] { return open_over(detached) != nullptr; }));
+    ASSERT_NE(gtk_grab_get_current(), nullptr);
+    host->hosts->set_locked(true);
+    run_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(open_over(detached), nullptr);
+    EXPECT_EQ(gtk_grab_get_current(), nullptr);
+    click_at({100, 100});
+    const std::string front = "front " + std::to_string(++clicks);
+    EXPECT_TRUE(run_until([&] { return title_of(host->front) == front; })) << title_of(host->front);
+    host->hosts->set_locked(false);
+    EXPECT_TRUE(run_until([&] { return viewable(detached); }));
+  }
+  for (const std::string& title : host->titles(id))
+    EXPECT_EQ(title.find("chose"), std::string::npos);
+  host->hosts->destroy(AccountId(id));
 }
 
 }  // namespace
