@@ -3114,6 +3114,23 @@ WindowPlace place_of(GtkWidget* window) {
   return place;
 }
 
+// A detached account on the page that marks clicks and keys, with its window
+// clear of the main window, as the user may have put it; its window, once
+// its page is in.
+GtkWidget* detach_desk(Harness& host, const Service& service, const std::string& id,
+                       std::uint8_t profile) {
+  auto spec = host.spec(id, service.url("/desk"), profile);
+  spec.detached = true;
+  host.create(spec);
+  WebKitWebView* view = host.shell->view(*host.hosts->webview(AccountId(id)));
+  EXPECT_TRUE(run_until([&] { return !host.tokens(id, "desk ").empty(); }));
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  EXPECT_TRUE(run_until([&] { return viewable(window); }));
+  gtk_window_move(GTK_WINDOW(window), 300, 60);
+  EXPECT_TRUE(run_until([&] { return place_of(window).x == 300; }));
+  return window;
+}
+
 std::string title_of(WebKitWebView* view) {
   const char* title = webkit_web_view_get_title(view);
   return title ? title : "";
@@ -3126,18 +3143,10 @@ std::string title_of(WebKitWebView* view) {
 // the alert the page had open is still open.
 TEST_F(ServicePages, ALockedAppKeepsThePagesWindowsOffTheScreen) {
   const std::string id = "l1";
-  auto spec = host->spec(id, service.url("/desk"), 41);
-  spec.detached = true;
-  host->create(spec);
+  GtkWidget* detached = detach_desk(*host, service, id, 41);
   const std::string label = *host->hosts->webview(AccountId(id));
   WebKitWebView* view = host->shell->view(label);
-  ASSERT_TRUE(run_until([&] { return !host->tokens(id, "desk ").empty(); }));
   const std::string page = host->tokens(id, "desk ").front();
-  GtkWidget* detached = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  ASSERT_TRUE(run_until([&] { return viewable(detached); }));
-  // Clear of the main window, as the user may have put it.
-  gtk_window_move(GTK_WINDOW(detached), 300, 60);
-  ASSERT_TRUE(run_until([&] { return place_of(detached).x == 300; }));
 
   // A click on the page opens its popup, put where the user wants it; the
   // next click is the page's own.
@@ -3280,15 +3289,7 @@ TEST_F(ServicePages, ALockedAppClosesWhatAPageHasOpenOverItsWindow) {
                             "about:blank");
   ASSERT_TRUE(run_until([&] { return title_of(host->front) == "front"; }));
   const std::string id = "m1";
-  auto spec = host->spec(id, service.url("/desk"), 44);
-  spec.detached = true;
-  host->create(spec);
-  WebKitWebView* view = host->shell->view(*host->hosts->webview(AccountId(id)));
-  ASSERT_TRUE(run_until([&] { return !host->tokens(id, "desk ").empty(); }));
-  GtkWidget* detached = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  ASSERT_TRUE(run_until([&] { return viewable(detached); }));
-  gtk_window_move(GTK_WINDOW(detached), 300, 60);
-  ASSERT_TRUE(run_until([&] { return place_of(detached).x == 300; }));
+  GtkWidget* detached = detach_desk(*host, service, id, 44);
   host->evaluate(id,
                  "var list = document.createElement('select');"
                  "list.style = 'position:fixed; left:500px; top:300px; width:200px';"
