@@ -3090,6 +3090,7 @@ void press_keys(std::initializer_list<const char*> keys) {
   XCloseDisplay(display);
 }
 
+// The toplevel windows whose name starts with `prefix`; all of them for "".
 std::vector<GtkWidget*> toplevels_named(std::string_view prefix) {
   std::vector<GtkWidget*> found;
   GList* toplevels = gtk_window_list_toplevels();
