@@ -44,6 +44,7 @@ SETTINGS = "Cài đặt"
 TRASH_ITEM = "Chuyển vào thùng rác"
 MUTE_ITEM = "Tắt thông báo"
 ACCOUNT_SETTINGS_ITEM = "Cài đặt tài khoản…"
+DETACH_ITEM = "Mở cửa sổ riêng"
 RESTORE = "Khôi phục"
 PURGE = "Xóa vĩnh viễn"
 SLEEPING = "Đang ngủ để tiết kiệm RAM, bấm để mở"
@@ -128,6 +129,16 @@ class Journey(unittest.TestCase):
         """Waits until the account's page is on screen; gives its document."""
         wait_until(lambda: self.shown_page() == inbox, timeout, f"page of {inbox} on screen")
         return self.ui.find("document web", contains=f"Inbox {inbox}", showing=False)
+
+    def visible_windows(self):
+        """The X ids of the application's windows on screen."""
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.app.pid)],
+                             capture_output=True, text=True).stdout
+        return out.split()
+
+    def page_loads(self, inbox):
+        """How many times the inbox's page and its popup were loaded."""
+        return len([p for p, _ in self.messenger.requests(inbox) if p in ("", "popup")])
 
     def page_hidden(self, inbox, timeout=30):
         wait_until(lambda: self.shown_page() != inbox, timeout, f"page of {inbox} hidden")
@@ -443,7 +454,8 @@ class Journey(unittest.TestCase):
         """Lock from the settings page; the lock screen covers everything and
         the menu's shortcuts show nothing behind it; the password window
         unlocks; locked again while an account is shown, its page goes under
-        the lock screen."""
+        the lock screen. Locked while the account has a window of its own and
+        its page a popup, both leave the screen until the unlock."""
         ui = self.start()
         self.add_account("Lan", "lan", first=True)
         self.go_to_settings()
@@ -489,6 +501,43 @@ class Journey(unittest.TestCase):
         ui.find("dialog", LOCK_TITLE)
         self.page_hidden("lan")
         self.shots.take("locked-over-account")
+        ui.click(ui.find("push button", UNLOCK))
+        ui.fill(ui.find("password text"), USER_PASSWORD)
+        ui.key("Return")
+        ui.gone("dialog", LOCK_TITLE)
+
+        # The account in a window of its own, and its page's popup, with a
+        # reply begun: locked from the popup, neither window stays on screen
+        # nor takes what is typed; unlocked, both are back as they were.
+        [main] = wait_until(lambda: len(self.visible_windows()) == 1 and self.visible_windows(),
+                            10, "the main window alone on screen")
+        self.row_menu("Lan", DETACH_ITEM)
+        wait_until(lambda: len(self.visible_windows()) == 2, 20, "Lan's window on screen")
+        page = ui.find("document web", contains="Inbox lan", showing=False)
+        ui.click(ui.find("link", "Open popup", within=page))
+        reply = ui.find("entry", "Trả lời", within=ui.find("document web", "Popup lan"))
+        ui.fill(reply, "xin chao")
+        windows = wait_until(lambda: len(self.visible_windows()) == 3 and self.visible_windows(),
+                             20, "the detached window and the popup on screen")
+        places = {wid: window_place(wid) for wid in windows}
+        loads = self.page_loads("lan")
+        self.shots.take("detached-and-popup")
+        ui.key("ctrl+shift+l")
+        ui.find("dialog", LOCK_TITLE)
+        wait_until(lambda: self.visible_windows() == [main], 10, "only the main window on screen")
+        ui.type("abc")
+        self.shots.take("locked-with-detached")
+        self.assertEqual(self.visible_windows(), [main])
+        ui.click(ui.find("push button", UNLOCK))
+        ui.fill(ui.find("password text"), USER_PASSWORD)
+        ui.key("Return")
+        ui.gone("dialog", LOCK_TITLE)
+        wait_until(lambda: sorted(self.visible_windows()) == sorted(windows), 10,
+                   "the detached window and the popup back on screen")
+        self.assertEqual({wid: window_place(wid) for wid in windows}, places)
+        self.assertEqual(ui.text_of(reply), "xin chao")
+        self.assertEqual(self.page_loads("lan"), loads)
+        self.shots.take("unlocked-with-detached")
 
     def test_restart(self):
         """Quit with Ctrl+Q and start again: the same accounts, order, active
@@ -597,6 +646,14 @@ class Journey(unittest.TestCase):
                                 capture_output=True, text=True).stdout
         self.assertEqual(stored, proxy.password)
         self.assertEqual(files_holding(proxy.password, DATA, LOGS), [])
+
+
+def window_place(wid):
+    """Where the window is on screen, and its size."""
+    shell = dict(line.split("=", 1) for line in
+                 subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], check=True,
+                                capture_output=True, text=True).stdout.splitlines() if "=" in line)
+    return tuple(int(shell[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
 
 
 def accounts(state):

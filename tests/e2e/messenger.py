@@ -7,7 +7,8 @@ Each account of a test points at its own inbox, /<inbox>/. The inbox page:
   client hears of new messages, and acts on each: a new title (the unread
   count goes there, "(3) Inbox"), a page notification, a text on the page;
   then it tells the server it has acted ("acted");
-- has a link that opens a popup (target=_blank) and a link to a download;
+- has a link that opens a popup (target=_blank), with a reply field, and a
+  link to a download;
 - has a field where a message is written ("Message"), and shows every
   character key the page got, wherever its focus was ("Keys").
 The test queues what happens with `push` and reads what the pages asked for
@@ -145,7 +146,8 @@ class Messenger:
         if rest == "acted":
             return self.answer(request, 200, "text/plain", b"ok")
         if rest == "popup":
-            body = f"<!doctype html><title>Popup {inbox}</title><h1>Popup {inbox}</h1>"
+            body = (f"<!doctype html><title>Popup {inbox}</title><h1>Popup {inbox}</h1>"
+                    f"<input aria-label=\"Trả lời\">")
             return self.answer(request, 200, "text/html; charset=utf-8", body.encode())
         if rest == "file.txt":
             return self.answer(request, 200, "text/plain", f"file of {inbox}\n".encode(),

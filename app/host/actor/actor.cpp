@@ -45,6 +45,7 @@ class Task final : public Server {
 
  private:
   void run_effects(app::Output out) {
+    runner_.run_events(out.events);
     for (auto& effect : out.effects) runner_.run(std::move(effect));
   }
 

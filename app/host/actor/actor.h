@@ -2,8 +2,8 @@
 // The actor owns the Core for the whole life of the process and is the only
 // place where commands reach it. One turn per message: the Core handles the
 // command under its lock, the view messages go to the front end, the saved
-// state goes to the persister; after the lock is released the turn's effects
-// are carried out in order.
+// state goes to the persister; after the lock is released the turn's events
+// that the desktop follows, then its effects, are carried out in order.
 #include <chrono>
 #include <expected>
 #include <functional>

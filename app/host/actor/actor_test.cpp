@@ -77,6 +77,20 @@ TEST_F(ActorTest, TurnEmitsToShellThenRunsEffects) {
   EXPECT_EQ(runtime.timers(), 1u);
 }
 
+// The core's lock and unlock reach the web views, the lock ahead of the
+// turn's own work on them.
+TEST_F(ActorTest, TheLockAndTheUnlockReachTheWebViews) {
+  namespace security = vardeko_core::security;
+  actor.inbox().send(boot());
+  actor.inbox().send(security::Cmd{security::cmd::Authenticated{true}});
+  runtime.run_until_idle();
+  main.run_all();
+  EXPECT_EQ(desktop.calls_of("set_locked"), (Lines{"main: set_locked on", "main: set_locked off"}));
+  auto calls = desktop.calls();
+  auto at = [&](const std::string& call) { return std::ranges::find(calls, call) - calls.begin(); };
+  EXPECT_LT(at("main: set_locked on"), at("main: focus_shell"));
+}
+
 TEST_F(ActorTest, DebugLineIsNotBuiltWhenOff) {
   fakes::LogCapture logs("vardeko_lib=info");
   actor.inbox().send(boot());

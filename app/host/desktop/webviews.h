@@ -38,6 +38,9 @@ class WebviewHost {
   virtual void set_bounds(const Rect& rect) = 0;
   virtual void set_zoom(const AccountId& id, std::uint16_t zoom) = 0;
   virtual void find(const AccountId& id, const std::string& query, bool backwards) = 0;
+  // While the application is locked no page of an account is on screen in a
+  // window of its own, nor takes a click or a key there.
+  virtual void set_locked(bool locked) = 0;
 };
 
 // The persistent web data stores, named by their profiles' 16 bytes. Callable

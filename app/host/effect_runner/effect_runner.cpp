@@ -159,6 +159,20 @@ void EffectRunner::run(app::Effect effect) {
       effect);
 }
 
+void EffectRunner::run_events(const std::vector<app::Event>& events) {
+  namespace security = vardeko_core::security;
+  for (const app::Event& event : events) {
+    const auto* lock = std::get_if<security::Evt>(&event);
+    if (lock == nullptr) continue;
+    const bool locked = std::visit(overloaded{
+                                       [](const security::evt::Locked&) { return true; },
+                                       [](const security::evt::Unlocked&) { return false; },
+                                   },
+                                   *lock);
+    on_main([app = app_, locked] { app.webviews->set_locked(locked); }, Scope::all_views());
+  }
+}
+
 void EffectRunner::run_system(app::Effect effect) {
   desktop::App app = app_;
   const actor::Inbox& inbox = inbox_;

@@ -13,6 +13,7 @@
 #include "app/host/desktop/app.h"
 #include "app/host/effect_runner/main_order.h"
 #include "core/app/effect.h"
+#include "core/app/event.h"
 
 namespace vardeko_lib::effect_runner {
 
@@ -28,6 +29,11 @@ class EffectRunner {
   // On the actor's task, outside the core's lock, one effect at a time in the
   // turn's order.
   void run(vardeko_core::app::Effect effect);
+  // The turn's events the desktop follows, before the turn's effects run:
+  // the application's lock goes to the web views, in the main thread's order
+  // with their work, so that a window made or focused after the lock stays
+  // off the screen.
+  void run_events(const std::vector<vardeko_core::app::Event>& events);
 
  private:
   void run_system(vardeko_core::app::Effect effect);

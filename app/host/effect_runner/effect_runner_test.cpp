@@ -153,6 +153,37 @@ TEST_F(EffectRunnerTest, ProxyPasswordIsReadBeforeTheMainThreadAndWorkOnItsViewW
   EXPECT_TRUE(desktop.calls_of("create").empty());
 }
 
+// The lock and the unlock reach the web views in their place among the web
+// views' work: behind a creation still waiting for its proxy password (its
+// window must not come on screen after the lock), ahead of a focus asked for
+// later. Other events, and what touches no web view, do not wait.
+TEST_F(EffectRunnerTest, TheLockTakesItsPlaceAmongTheWebViewsWork) {
+  namespace security = vardeko_core::security;
+  EffectRunner runner(app, inbox.inbox());
+  auto with_password = std::make_shared<app::WebviewSpec>(*spec("a1"));
+  with_password->proxy =
+      vardeko_core::accounts::Proxy{.host = "h", .port = 1, .has_password = true};
+  desktop.secrets["a1"] = "pw";
+  desktop.hold_secret_reads = true;
+  runner.run(effect::CreateWebview{with_password});
+  runner.run_events(
+      {vardeko_core::unread::Evt{vardeko_core::unread::evt::Changed{AccountId("a1"), 2}},
+       security::Evt{security::evt::Locked{}}});
+  runner.run(effect::FocusWebview{AccountId("a1")});
+  runner.run(effect::SetBadge{1});
+  runner.run_events({security::Evt{security::evt::Unlocked{}}});
+  settle();
+  EXPECT_EQ(desktop.calls(), Lines{"main: set_badge 1"});
+
+  ASSERT_EQ(desktop.held_secret_reads.size(), 1u);
+  desktop.clear();
+  desktop.held_secret_reads[0]();
+  settle();
+  EXPECT_EQ(desktop.calls(),
+            (Lines{"caller: secret_get a1", "main: create a1 password=pw", "main: set_locked on",
+                   "main: focus_window a1", "main: set_locked off"}));
+}
+
 TEST_F(EffectRunnerTest, FailedCreationIsLoggedAndReported) {
   fakes::LogCapture logs;
   desktop.create_fails.emplace("a1", AppError(ErrorCode::WebviewFailed, "no web process"));

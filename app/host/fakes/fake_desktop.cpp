@@ -104,6 +104,7 @@ void FakeDesktop::set_zoom(const AccountId& id, std::uint16_t zoom) {
 void FakeDesktop::find(const AccountId& id, const std::string& query, bool backwards) {
   record(fmt::format("find {} {}{}", id.str(), query, backwards ? " backwards" : ""));
 }
+void FakeDesktop::set_locked(bool locked) { record(locked ? "set_locked on" : "set_locked off"); }
 
 void FakeDesktop::list(std::function<void(Listed)> done) {
   record("list_stores");

@@ -71,6 +71,7 @@ class FakeDesktop final : public desktop::Windows,
   void set_zoom(const vardeko_core::kernel::AccountId& id, std::uint16_t zoom) override;
   void find(const vardeko_core::kernel::AccountId& id, const std::string& query,
             bool backwards) override;
+  void set_locked(bool locked) override;
 
   // ---- DataStores, Opener, SystemInfo ----------------------------------------
   void list(std::function<void(Listed)> done) override;

@@ -346,8 +346,19 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   return TRUE;
 }
 
+// A popup's window, and the shell that shows it.
+struct PopupToShow {
+  std::weak_ptr<GtkViewShell*> shell;
+  GtkWidget* window;
+};
+
+void free_popup_to_show(gpointer data, GClosure*) { delete static_cast<PopupToShow*>(data); }
+
 // The size the page asked for is known only now, not when the view is made.
-void on_popup_ready(WebKitWebView* popup, gpointer window) {
+// While the application is locked the window waits for the unlock.
+void on_popup_ready(WebKitWebView* popup, gpointer data) {
+  const auto* to_show = static_cast<const PopupToShow*>(data);
+  GtkWidget* window = to_show->window;
   if (WebKitWindowProperties* properties = webkit_web_view_get_window_properties(popup)) {
     GdkRectangle geometry{};
     webkit_window_properties_get_geometry(properties, &geometry);
@@ -355,7 +366,7 @@ void on_popup_ready(WebKitWebView* popup, gpointer window) {
       gtk_window_set_default_size(GTK_WINDOW(window), geometry.width, geometry.height);
     }
   }
-  gtk_widget_show_all(GTK_WIDGET(window));
+  if (auto shell = to_show->shell.lock()) (*shell)->show_window(GTK_WINDOW(window));
 }
 void on_popup_close(WebKitWebView* popup, gpointer window) {
   cancel_printing(popup);
@@ -470,7 +481,8 @@ GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gp
   add_shortcuts(window, *hooks, [popup] { webkit_web_view_reload(popup); });
   watch_print(popup, view->label, hooks->dialog_shortcuts);
   watch_dialogs(popup);
-  g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), window);
+  g_signal_connect_data(popup, "ready-to-show", G_CALLBACK(on_popup_ready),
+                        new PopupToShow{view->shell, window}, free_popup_to_show, GConnectFlags{});
   g_signal_connect(popup, "close", G_CALLBACK(on_popup_close), window);
   return GTK_WIDGET(popup);
 }
@@ -780,7 +792,7 @@ Outcome GtkViewShell::place_detached(const std::string& label, const std::string
   g_signal_connect(window, "delete-event", G_CALLBACK(on_detached_delete), view);
   add_shortcuts(window, *hooks_, reload);
   view->window = window;
-  gtk_widget_show_all(window);
+  curtain_.show_all(GTK_WINDOW(window));
   return {};
 }
 
@@ -840,6 +852,9 @@ Outcome GtkViewShell::focus_window(const std::string& label) {
   if (!view) return no_view();
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view->web_view));
   if (!GTK_IS_WINDOW(top)) return std::unexpected("webview has no window");
+  // A window of its own stays off the screen while the application is
+  // locked; the main window shows the lock screen.
+  if (view->window != nullptr && curtain_.down()) return {};
   gtk_window_deiconify(GTK_WINDOW(top));
   gtk_widget_show(top);
   gtk_window_present(GTK_WINDOW(top));
@@ -884,6 +899,24 @@ Outcome GtkViewShell::move(const std::string& label, const Placement& placement)
     return std::unexpected("webview is not in the main window");
   }
   return {};
+}
+
+void GtkViewShell::set_locked(bool locked) {
+  if (!locked) {
+    curtain_.lift();
+    return;
+  }
+  std::vector<GtkWindow*> windows;
+  for (const auto& [label, view] : views_) {
+    if (view->window) windows.push_back(GTK_WINDOW(view->window));
+  }
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l != nullptr; l = l->next) {
+    const auto* opener = static_cast<const char*>(g_object_get_data(G_OBJECT(l->data), kPopupOf));
+    if (opener != nullptr && views_.contains(opener)) windows.push_back(GTK_WINDOW(l->data));
+  }
+  g_list_free(toplevels);
+  curtain_.lower(windows);
 }
 
 }  // namespace vardeko_lib::webview

@@ -23,6 +23,7 @@
 #include "app/host/webview/page_extension.h"
 #include "app/host/webview/popups.h"
 #include "app/host/webview/view_shell.h"
+#include "app/host/webview/window_curtain.h"
 #include "platform/web_process_memory.h"
 
 namespace vardeko_lib::webview {
@@ -86,6 +87,7 @@ class GtkViewShell final : public ViewShell {
   Outcome close(const std::string& label) override;
   std::vector<std::string> labels_in_main() override;
   Outcome move(const std::string& label, const Placement& placement) override;
+  void set_locked(bool locked) override;
 
   // The web view of a label, for tests and the IPC layer; null when none.
   WebKitWebView* view(const std::string& label) const;
@@ -95,12 +97,16 @@ class GtkViewShell final : public ViewShell {
   const GtkShellHooks* hooks() const { return hooks_.get(); }
   // Drops a view whose widget is gone.
   void forget(const std::string& label);
+  // Shows a page's window with everything in it; while locked, at the unlock.
+  void show_window(GtkWindow* window) { curtain_.show_all(window); }
 
  private:
   View* find(const std::string& label) const;
 
   std::shared_ptr<GtkShellHooks> hooks_;
   std::unordered_map<std::string, std::unique_ptr<View>> views_;
+  // Keeps the pages' own windows off the screen while the application is locked.
+  WindowCurtain curtain_;
   // Alive as long as this object: signal handlers check it before using it.
   std::shared_ptr<GtkViewShell*> self_;
   // Ends an account's web process within a second of passing its memory limit.

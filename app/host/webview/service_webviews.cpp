@@ -156,6 +156,8 @@ void ServiceWebviews::find(const AccountId& account, const std::string& query, b
   if (auto label = webview(account)) (void)shell_->evaluate(*label, find_script(query, backwards));
 }
 
+void ServiceWebviews::set_locked(bool locked) { shell_->set_locked(locked); }
+
 void ServiceWebviews::notification_clicked(const AccountId& account, const std::string& tag) {
   auto label = webview(account);
   if (!label) return;

@@ -50,6 +50,7 @@ class ServiceWebviews final : public desktop::WebviewHost {
   void set_bounds(const Rect& rect) override;
   void set_zoom(const AccountId& account, std::uint16_t percent) override;
   void find(const AccountId& account, const std::string& query, bool backwards) override;
+  void set_locked(bool locked) override;
   // Hands a system notification's click to the page that sent it.
   void notification_clicked(const AccountId& account, const std::string& tag);
 

@@ -101,6 +101,7 @@ class FakeShell : public ViewShell {
     placed[label] = placement;
     return step("move", label);
   }
+  void set_locked(bool locked) override { calls.push_back(locked ? "lock" : "unlock"); }
 };
 
 class ServiceWebviewsTest : public ::testing::Test {

@@ -77,7 +77,8 @@ class ViewShell {
   virtual Outcome hide(const std::string& label) = 0;
   virtual Outcome reload(const std::string& label) = 0;
   virtual Outcome set_zoom(const std::string& label, double factor) = 0;
-  // Unminimizes, shows and focuses the window that holds the web view.
+  // Unminimizes, shows and focuses the window that holds the web view;
+  // while locked, a window of its own stays off the screen.
   virtual Outcome focus_window(const std::string& label) = 0;
   virtual Outcome evaluate(const std::string& label, const std::string& script) = 0;
   // The user acted on the page from outside its view (a click on one of its
@@ -90,6 +91,11 @@ class ViewShell {
   // Labels of every web view of the main window.
   virtual std::vector<std::string> labels_in_main() = 0;
   virtual Outcome move(const std::string& label, const Placement& placement) = 0;
+
+  // Locked: no window of the pages' own (detached windows, popups) is on
+  // screen, nor comes on screen, until unlocked; they then come back as
+  // they were. The main window's views are the caller's to hide.
+  virtual void set_locked(bool locked) = 0;
 };
 
 }  // namespace vardeko_lib::webview

@@ -53,6 +53,7 @@
 // Last: Xlib's macros (None, Status, True…) would reach the headers above.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 namespace vardeko_lib::webview {
 namespace {
@@ -323,6 +324,18 @@ class Service {
              "document.title = 'plain ' + token;"
              "document.onclick = function () { document.title = 'plain ' + token + ' clicked'; };"
              "</script></body></html>";
+    } else if (p == "/desk") {
+      // A chat that marks each click and key that reaches it, with a file
+      // to pick at its top left; every load shows a new token.
+      body =
+          "<!doctype html><html style='height:100%'><body style='height:100%;margin:0'>"
+          "<input type='file' style='width:200px;height:40px'><script>"
+          "var token = Math.random().toString(36).slice(2), marks = '';"
+          "function mark(m) { marks += ' ' + m; document.title = 'desk ' + token + marks; }"
+          "document.title = 'desk ' + token;"
+          "document.onclick = function () { mark('clicked'); };"
+          "document.onkeydown = function (e) { mark('key ' + e.key); };"
+          "</script></body></html>";
     } else if (p == "/work") {
       // A chat at work: every load shows a new token, and its work marks the
       // token it was done under.
@@ -2301,24 +2314,32 @@ GtkWidget* newest_dialog(WebKitWebView* view) {
   return newest;
 }
 
-// A click of the left button through the X server at a point of the widget
-// (from its top left corner), as the user's pointer makes one: the display
-// finds the window under it.
-void click_on_screen(GtkWidget* widget, int x, int y) {
-  GtkWidget* top = gtk_widget_get_toplevel(widget);
-  int in_top_x = 0, in_top_y = 0, origin_x = 0, origin_y = 0;
-  ASSERT_TRUE(gtk_widget_translate_coordinates(widget, top, x, y, &in_top_x, &in_top_y));
-  gdk_window_get_origin(gtk_widget_get_window(top), &origin_x, &origin_y);
+// A click of the button (the left one unless said) through the X server at
+// a point of the screen, as the user's pointer makes one: the display finds
+// the window under it.
+void click_at(GdkPoint point, unsigned button = 1) {
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  XTestFakeMotionEvent(display, -1, origin_x + in_top_x, origin_y + in_top_y, 0);
+  XTestFakeMotionEvent(display, -1, point.x, point.y, 0);
   XSync(display, False);
   run_for(std::chrono::milliseconds(100));
-  XTestFakeButtonEvent(display, 1, True, 0);
-  XTestFakeButtonEvent(display, 1, False, 0);
+  XTestFakeButtonEvent(display, button, True, 0);
+  XTestFakeButtonEvent(display, button, False, 0);
   XSync(display, False);
   XCloseDisplay(display);
 }
+
+// Where a point of the widget (from its top left corner) is on the screen.
+GdkPoint on_screen(GtkWidget* widget, int x, int y) {
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  int in_top_x = 0, in_top_y = 0, origin_x = 0, origin_y = 0;
+  EXPECT_TRUE(gtk_widget_translate_coordinates(widget, top, x, y, &in_top_x, &in_top_y));
+  gdk_window_get_origin(gtk_widget_get_window(top), &origin_x, &origin_y);
+  return GdkPoint{origin_x + in_top_x, origin_y + in_top_y};
+}
+
+// A click at a point of the widget (from its top left corner), through the X server.
+void click_on_screen(GtkWidget* widget, int x, int y) { click_at(on_screen(widget, x, y)); }
 
 // A click of the left button in the middle of the widget, as the user's,
 // through the X server.
@@ -3223,6 +3244,266 @@ TEST_F(ServicePages, TwoAccountsOneVisible) {
     EXPECT_TRUE(gdk_pixbuf_save(shot, path, "png", nullptr, nullptr));
     g_object_unref(shot);
   }
+}
+
+// ---- The lock ------------------------------------------------------------------
+
+// The X server's own word on whether the window is on screen.
+bool viewable(GtkWidget* window) {
+  GdkWindow* gdk = gtk_widget_get_window(window);
+  if (gdk == nullptr) return false;
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
+// Presses and releases each key (an X key name) through the X server, as
+// the user's keyboard does: to the window that has the display's keyboard.
+void press_keys(std::initializer_list<const char*> keys) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  for (const char* key : keys) {
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key));
+    XTestFakeKeyEvent(display, code, True, 0);
+    XTestFakeKeyEvent(display, code, False, 0);
+  }
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
+// The toplevel windows whose name starts with `prefix`; all of them for "".
+std::vector<GtkWidget*> toplevels_named(std::string_view prefix) {
+  std::vector<GtkWidget*> found;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next) {
+    if (std::string_view(gtk_widget_get_name(GTK_WIDGET(l->data))).starts_with(prefix)) {
+      found.push_back(GTK_WIDGET(l->data));
+    }
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
+struct WindowPlace {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const WindowPlace&, const WindowPlace&) = default;
+};
+
+WindowPlace place_of(GtkWidget* window) {
+  WindowPlace place;
+  gdk_window_get_origin(gtk_widget_get_window(window), &place.x, &place.y);
+  gtk_window_get_size(GTK_WINDOW(window), &place.width, &place.height);
+  return place;
+}
+
+// A detached account on the page that marks clicks and keys, with its window
+// clear of the main window, as the user may have put it; its window, once
+// its page is in.
+GtkWidget* detach_desk(Harness& host, const Service& service, const std::string& id,
+                       std::uint8_t profile) {
+  auto spec = host.spec(id, service.url("/desk"), profile);
+  spec.detached = true;
+  host.create(spec);
+  WebKitWebView* view = host.shell->view(*host.hosts->webview(AccountId(id)));
+  EXPECT_TRUE(run_until([&] { return !host.tokens(id, "desk ").empty(); }));
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  EXPECT_TRUE(run_until([&] { return viewable(window); }));
+  gtk_window_move(GTK_WINDOW(window), 300, 60);
+  EXPECT_TRUE(run_until([&] { return place_of(window).x == 300; }));
+  return window;
+}
+
+std::string title_of(WebKitWebView* view) {
+  const char* title = webkit_web_view_get_title(view);
+  return title ? title : "";
+}
+
+// While the application is locked no page of an account is on screen in a
+// window of its own, nor takes a click or a key there, whether the window
+// was there before the lock, asked to come forward, or made while locked.
+// Unlocked, each comes back at its place and size with the same page, and
+// the alert the page had open is still open.
+TEST_F(ServicePages, ALockedAppKeepsThePagesWindowsOffTheScreen) {
+  const std::string id = "l1";
+  GtkWidget* detached = detach_desk(*host, service, id, 41);
+  const std::string label = *host->hosts->webview(AccountId(id));
+  WebKitWebView* view = host->shell->view(label);
+  const std::string page = host->tokens(id, "desk ").front();
+
+  // A click on the page opens its popup, put where the user wants it; the
+  // next click is the page's own.
+  host->evaluate(id,
+                 "document.onclick = function () {"
+                 "  window.open('/desk', 'p', 'width=420,height=360');"
+                 "  document.onclick = function () { mark('clicked'); }; };");
+  const GdkPoint on_page{1100, 400};
+  click_at(on_page);
+  ASSERT_TRUE(run_until([&] { return popups_of(id) == 1; }));
+  GtkWidget* popup = toplevels_named("popup-" + id + "-").front();
+  WebKitWebView* popup_page = popup_view(id);
+  ASSERT_TRUE(
+      run_until([&] { return viewable(popup) && title_of(popup_page).starts_with("desk "); }));
+  gtk_window_move(GTK_WINDOW(popup), 40, 480);
+  ASSERT_TRUE(run_until([&] { return place_of(popup).x == 40; }));
+  click_at(on_page);
+  ASSERT_TRUE(host->wait_title(id, page + " clicked"));
+  // The popup takes a click, and the keyboard once it has it.
+  const GdkPoint on_popup{150, 760};
+  click_at(on_popup);
+  ASSERT_TRUE(run_until([&] { return title_of(popup_page).ends_with(" clicked"); }));
+  gtk_window_present(GTK_WINDOW(popup));
+  press_keys({"a"});
+  ASSERT_TRUE(run_until([&] { return title_of(popup_page).ends_with(" clicked key a"); }))
+      << title_of(popup_page);
+  // The popup's page asks for a file: a dialog of its own over the popup.
+  click_on_screen(GTK_WIDGET(popup_page), 100, 20);
+  GtkWidget* chooser = nullptr;
+  ASSERT_TRUE(run_until([&] {
+    for (GtkWidget* window : toplevels_named("")) {
+      if (GTK_IS_FILE_CHOOSER(window) &&
+          gtk_window_get_transient_for(GTK_WINDOW(window)) == GTK_WINDOW(popup)) {
+        chooser = window;
+      }
+    }
+    return chooser != nullptr && viewable(chooser);
+  }));
+  // The page waits on an alert.
+  host->evaluate(id, "setTimeout(function () { alert('x'); mark('alerted'); }, 0);");
+  ASSERT_TRUE(run_until([&] { return drawn_button(view, "Close") != nullptr; }));
+  GtkWidget* close = drawn_button(view, "Close");
+  const GdkPoint on_close = on_screen(close, 5, 5);
+  const WindowPlace detached_place = place_of(detached), popup_place = place_of(popup);
+  auto loads = [&] {
+    return std::count_if(service.requests.begin(), service.requests.end(),
+                         [](const Request& r) { return r.path == "/desk"; });
+  };
+  ASSERT_EQ(loads(), 2);
+  const std::size_t titles = host->titles(id).size();
+  const std::string popup_marks = title_of(popup_page);
+
+  MappedWidgets mapped;
+  host->hosts->set_locked(true);
+  run_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(viewable(detached));
+  EXPECT_FALSE(viewable(popup));
+  EXPECT_FALSE(viewable(chooser));
+  EXPECT_TRUE(viewable(host->window));
+  // Clicks and keys where they were reach neither page: the alert stays
+  // unanswered, the pages unmarked.
+  for (const GdkPoint& point : {on_popup, on_page, on_close}) {
+    click_at(point);
+    press_keys({"b", "Return"});
+  }
+  // Asked to come forward (a click on the account in the tray, on one of
+  // its notifications), the window stays off the screen.
+  host->hosts->focus_window(AccountId(id));
+  // A window made while locked waits: another detached account, and a
+  // popup its page opens.
+  auto other = host->spec("l2", service.url("/desk"), 42);
+  other.detached = true;
+  host->create(other);
+  const std::string other_label = *host->hosts->webview(AccountId("l2"));
+  ASSERT_TRUE(run_until([&] { return !host->tokens("l2", "desk ").empty(); }));
+  ASSERT_TRUE(host->shell->user_gesture(other_label));
+  host->evaluate("l2", "window.open('/desk', 'q', 'width=300,height=200');");
+  ASSERT_TRUE(run_until([&] { return popups_of("l2") == 1; }));
+  GtkWidget* late_popup = toplevels_named("popup-l2-").front();
+  ASSERT_TRUE(run_until([&] { return title_of(popup_view("l2")).starts_with("desk "); }));
+  GtkWidget* other_window = gtk_widget_get_toplevel(GTK_WIDGET(host->shell->view(other_label)));
+  host->hosts->focus_window(AccountId("l2"));
+  run_for(std::chrono::milliseconds(500));
+  for (GtkWidget* window : {detached, popup, late_popup, other_window}) {
+    EXPECT_FALSE(gtk_widget_get_visible(window));
+    EXPECT_FALSE(viewable(window));
+    // Not even for a moment.
+    EXPECT_FALSE(mapped.contains(window));
+  }
+  EXPECT_EQ(host->titles(id).size(), titles);
+  EXPECT_EQ(title_of(popup_page), popup_marks);
+  EXPECT_NE(newest_dialog(view), nullptr);
+
+  host->hosts->set_locked(false);
+  EXPECT_TRUE(run_until([&] {
+    return viewable(detached) && viewable(popup) && viewable(late_popup) && viewable(other_window);
+  }));
+  EXPECT_EQ(place_of(detached), detached_place);
+  EXPECT_EQ(place_of(popup), popup_place);
+  // The file dialog came back over its popup; it is answered now, or, modal,
+  // it would keep the clicks below from the alert.
+  EXPECT_TRUE(viewable(chooser));
+  gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+  // The same pages, not loaded again; the alert still waits for its answer.
+  EXPECT_EQ(loads(), 4);
+  EXPECT_EQ(title_of(popup_page), popup_marks);
+  // The account made while locked came up over the alert: it goes first.
+  host->hosts->destroy(AccountId("l2"));
+  ASSERT_TRUE(run_until([&] { return drawn_button(view, "Close") != nullptr; }));
+  click_right_end(drawn_button(view, "Close"));
+  EXPECT_TRUE(host->wait_title(id, page + " clicked alerted"))
+      << ::testing::PrintToString(host->titles(id));
+  for (const std::string& title : host->titles(id)) EXPECT_TRUE(title.starts_with(page)) << title;
+
+  host->hosts->destroy(AccountId(id));
+  EXPECT_EQ(popups_of(id) + popups_of("l2"), 0u);
+}
+
+// The menu or list open over a window, if one is.
+GtkWidget* open_over(GtkWidget* window) {
+  for (GtkWidget* shown : toplevels_named("")) {
+    if (gtk_window_get_window_type(GTK_WINDOW(shown)) == GTK_WINDOW_POPUP &&
+        gtk_widget_get_visible(shown) &&
+        gtk_window_get_transient_for(GTK_WINDOW(shown)) == GTK_WINDOW(window)) {
+      return shown;
+    }
+  }
+  return nullptr;
+}
+
+// The page's context menu and the engine's list of a <select> take every
+// click and key of the application while open. At the lock they close, as a
+// click elsewhere closes them, and the lock screen takes the user's next
+// click; the page's choice stays as it was.
+TEST_F(ServicePages, ALockedAppClosesWhatAPageHasOpenOverItsWindow) {
+  webkit_web_view_load_html(host->front,
+                            "<body style='height:100vh' onclick=\"document.title = 'front ' + "
+                            "(++clicks)\"><script>var clicks = 0; document.title = 'front'"
+                            "</script></body>",
+                            "about:blank");
+  ASSERT_TRUE(run_until([&] { return title_of(host->front) == "front"; }));
+  const std::string id = "m1";
+  GtkWidget* detached = detach_desk(*host, service, id, 44);
+  host->evaluate(id,
+                 "var list = document.createElement('select');"
+                 "list.style = 'position:fixed; left:500px; top:300px; width:200px';"
+                 "['mot', 'hai', 'ba'].forEach(function (t) { list.add(new Option(t)); });"
+                 "list.onchange = function () { mark('chose ' + list.value); };"
+                 "document.body.appendChild(list); document.title += ' listed';");
+  ASSERT_TRUE(host->wait_title(id, host->tokens(id, "desk ").front() + " listed"));
+
+  struct Row {
+    const char* what;
+    GdkPoint at;
+    unsigned button;
+  };
+  int clicks = 0;
+  for (const Row& row : {Row{"list", {900, 370}, 1}, Row{"menu", {1100, 600}, 3}}) {
+    SCOPED_TRACE(row.what);
+    click_at(row.at, row.button);
+    ASSERT_TRUE(run_until([&] { return open_over(detached) != nullptr; }));
+    ASSERT_NE(gtk_grab_get_current(), nullptr);
+    host->hosts->set_locked(true);
+    run_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(open_over(detached), nullptr);
+    EXPECT_EQ(gtk_grab_get_current(), nullptr);
+    click_at({100, 100});
+    const std::string front = "front " + std::to_string(++clicks);
+    EXPECT_TRUE(run_until([&] { return title_of(host->front) == front; })) << title_of(host->front);
+    host->hosts->set_locked(false);
+    EXPECT_TRUE(run_until([&] { return viewable(detached); }));
+  }
+  for (const std::string& title : host->titles(id))
+    EXPECT_EQ(title.find("chose"), std::string::npos);
+  host->hosts->destroy(AccountId(id));
 }
 
 }  // namespace
