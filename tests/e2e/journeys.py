@@ -428,10 +428,11 @@ class Journey(unittest.TestCase):
 
         # Writing a message, the person looks something up with the find bar
         # and types on once it is closed, without clicking back into the page:
-        # the keys go to the page again, and none typed into the bar do.
+        # the keys go to the message again, and none typed into the bar do.
         page = self.page("lan")
         keys = ui.find("status bar", "Keys", within=page, showing=False)
-        ui.click(ui.find("entry", "Message", within=page, showing=False))
+        message = ui.find("entry", "Message", within=page, showing=False)
+        ui.click(message)
         ui.type("chao")
         received = "chao"
         wait_until(lambda: ui.text_of(keys) == received, 10, "the message's keys in the page")
@@ -448,6 +449,8 @@ class Journey(unittest.TestCase):
             ui.type(f" {way}")
             received += f" {way}"
             wait_until(lambda: ui.text_of(keys) == received, 10, f"the keys typed after {way}")
+            # ...into the message, where the person was writing.
+            wait_until(lambda: ui.text_of(message) == received, 10, f"the message after {way}")
             self.shots.take(f"typed-on-after-{way}")
 
     def test_lock(self):

@@ -52,8 +52,22 @@ std::optional<std::string> main_frame_script(std::string_view css, std::string_v
   return script;
 }
 
+// The search's match goes, but not the caret of the field the person was
+// writing in: a page whose focused field has no caret takes the keys and
+// writes none of them. A search moved the selection out of the field, so
+// its caret comes back at the end of what is written there.
+constexpr std::string_view kClearSelection =
+    "(function(){var s=window.getSelection();if(!s)return;var e=document.activeElement;"
+    "if(e&&(e.tagName==='INPUT'||e.tagName==='TEXTAREA')){try{"
+    "var n=s.type==='Caret'?e.selectionEnd:e.value.length;e.setSelectionRange(n,n);return;"
+    "}catch(x){}}"
+    "if(e&&e.isContentEditable){if(s.rangeCount&&e.contains(s.anchorNode)){s.collapseToEnd();}"
+    "else{var r=document.createRange();r.selectNodeContents(e);r.collapse(false);"
+    "s.removeAllRanges();s.addRange(r);}return;}"
+    "s.removeAllRanges();})();";
+
 std::string find_script(std::string_view query, bool backwards) {
-  if (query.empty()) return "window.getSelection()&&window.getSelection().removeAllRanges();";
+  if (query.empty()) return std::string(kClearSelection);
   return "window.find(" + script_literal(query) + ",false," + (backwards ? "true" : "false") +
          ",true);";
 }

@@ -26,7 +26,8 @@ std::string custom_js_script(std::string_view js);
 std::optional<std::string> main_frame_script(std::string_view css, std::string_view js);
 
 // Selects the next (or previous) match of the query, case-insensitively and
-// wrapping around; an empty query clears the selection instead.
+// wrapping around; an empty query clears the selection instead, all but the
+// caret of the field that has the focus.
 std::string find_script(std::string_view query, bool backwards);
 
 // Hands a system notification's click to the page notification with that key.

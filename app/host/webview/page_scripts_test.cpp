@@ -50,7 +50,6 @@ TEST(MainFrameScript, AddsOnlyTheTextsThatAreNotBlank) {
 }
 
 TEST(FindScript, SearchesForTheQueryAsALiteralOrClearsTheSelection) {
-  EXPECT_EQ(find_script("", false), "window.getSelection()&&window.getSelection().removeAllRanges();");
   EXPECT_EQ(find_script("say \"hi\"", true), R"(window.find("say \"hi\"",false,true,true);)");
   EXPECT_EQ(find_script("a", false), R"(window.find("a",false,false,true);)");
   EXPECT_EQ(notification_click_script("n1\");evil(\""),

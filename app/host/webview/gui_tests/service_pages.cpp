@@ -3210,6 +3210,60 @@ struct MappedWidgets {
   std::vector<gpointer> seen;
 };
 
+// The person writes in the page, looks something up and closes the search:
+// the match goes, and what is typed next lands where they were writing.
+TEST_F(ServicePages, TheEndOfASearchLeavesTheCaretWhereThePersonWrites) {
+  struct Row {
+    std::string name;
+    std::string field;  // made, focused and written in with "chao"
+    std::string text;   // reads what the field holds
+    bool searched;
+  };
+  const std::string input = "var f=document.createElement('input');f.value='chao';"
+                            "document.body.appendChild(f);f.focus();f.setSelectionRange(4,4);";
+  const std::string editable =
+      "var f=document.createElement('div');f.contentEditable='true';f.textContent='chao';"
+      "document.body.appendChild(f);f.focus();var r=document.createRange();"
+      "r.selectNodeContents(f);r.collapse(false);getSelection().removeAllRanges();"
+      "getSelection().addRange(r);";
+  const std::vector<Row> rows = {
+      {"a text field", input, "f.value", false},
+      {"a text field, after a search that found a match", input, "f.value", true},
+      {"an editable block", editable, "f.textContent", false},
+      {"an editable block, after a search that found a match", editable, "f.textContent", true},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string id = "q" + std::to_string(++n);
+    const AccountId account(id);
+    host->create(host->spec(id, service.url("/plain"), static_cast<std::uint8_t>(130 + n)));
+    ASSERT_TRUE(run_until([&] { return host->loads_finished(id) == 1; }));
+    GtkWidget* view = GTK_WIDGET(host->shell->view(*host->hosts->webview(account)));
+    host->evaluate(id, "document.body.insertAdjacentHTML('afterbegin','<h1>Inbox</h1>');" +
+                           row.field + "window.f=f;");
+    gtk_widget_grab_focus(view);
+    run_for(std::chrono::milliseconds(300));
+    if (row.searched) host->hosts->find(account, "inbox", false);
+    host->hosts->find(account, "", false);
+    run_for(std::chrono::milliseconds(300));
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    for (const char* key : {"x", "y"}) {
+      const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key));
+      XTestFakeKeyEvent(display, code, True, 0);
+      XTestFakeKeyEvent(display, code, False, 0);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    run_for(std::chrono::milliseconds(300));
+    host->evaluate(id, "document.title = 'holds ' + " + row.text +
+                           " + ', selected [' + String(getSelection()) + ']';");
+    EXPECT_TRUE(host->wait_title(id, "holds chaoxy, selected []")) << host->titles(id).back();
+    host->hosts->destroy(account);
+  }
+}
+
 TEST_F(ServicePages, TwoAccountsOneVisible) {
   MappedWidgets mapped;
   auto first = host->spec("v1", service.url("/chat"), 11);
