@@ -18,9 +18,8 @@ constexpr std::array<std::string_view, 12> kAccounts = {
     "Create",  "Rename", "Update",     "SetProxy",     "Reorder",         "Trash",
     "Restore", "Purge",  "EmptyTrash", "PurgeExpired", "ProfilesRemoved", "PasswordNotStored"};
 constexpr std::array<std::string_view, 14> kSessions = {
-    "Activate", "ShowHome",    "Reload",       "SetViewport", "Cover",     "Find",
-    "Detach",   "Attach",      "Created",      "Failed",      "LoadStarted", "LoadFinished",
-    "Terminated", "LoadFailed"};
+    "Activate", "ShowHome", "Reload", "SetViewport", "Cover",        "Find",       "Detach",
+    "Attach",   "Created",  "Failed", "LoadStarted", "LoadFinished", "Terminated", "LoadFailed"};
 constexpr std::array<std::string_view, 1> kUnread = {"TitleChanged"};
 constexpr std::array<std::string_view, 1> kBridge = {"Page"};
 constexpr std::array<std::string_view, 4> kNotifications = {"SetMuted", "Pause", "SetQuietHours",

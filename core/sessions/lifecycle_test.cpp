@@ -123,9 +123,20 @@ TEST(SessionsLoadFailed, ShowsTheFailureOrKeepsThePageThatStayed) {
     bool notice;
   };
   const Case cases[] = {
-      {"first load refused", Phase::Loading, false, false, Phase::Failed, {"HideWebview(a)"}, false},
-      {"reload after a crash refused", Phase::Crashed, false, false, Phase::Failed,
-       {"HideWebview(a)"}, false},
+      {"first load refused",
+       Phase::Loading,
+       false,
+       false,
+       Phase::Failed,
+       {"HideWebview(a)"},
+       false},
+      {"reload after a crash refused",
+       Phase::Crashed,
+       false,
+       false,
+       Phase::Failed,
+       {"HideWebview(a)"},
+       false},
       {"first load refused, own window", Phase::Loading, false, true, Phase::Failed, {}, false},
       {"reload refused, the old page stays", Phase::Loading, true, false, Phase::Ready, {}, true},
       {"reload refused, own window", Phase::Loading, true, true, Phase::Ready, {}, true},

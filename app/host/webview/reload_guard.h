@@ -104,7 +104,7 @@ class ReloadGuard {
 
  private:
   bool watching_ = false;
-  bool started_ = false;                          // a load started and has neither committed nor failed
+  bool started_ = false;  // a load started and has neither committed nor failed
   bool prompted_ = false;                         // the leave prompt answered this reload
   std::optional<Clock::time_point> prompt_gone_;  // when the prompt was first seen gone
   bool asking_ = false;                           // the question is out until deadline_

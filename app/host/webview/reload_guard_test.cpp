@@ -16,7 +16,17 @@ using V = ReloadGuard::Verdict;
 // An answer answers the question of the last Ask, or of the Ask it counts
 // (1: the first of the case).
 struct Step {
-  enum Kind { Ask, LoadStarted, Committed, LoadFailed, Cancelled, LeavePrompt, ProcessEnded, Answer, Check } kind;
+  enum Kind {
+    Ask,
+    LoadStarted,
+    Committed,
+    LoadFailed,
+    Cancelled,
+    LeavePrompt,
+    ProcessEnded,
+    Answer,
+    Check
+  } kind;
   double at = 0;
   bool waiting = false;
   V verdict = V::Idle;
@@ -44,8 +54,8 @@ TEST(ReloadGuard, EndsOnlyAProcessThatDoesNotAnswerAtTheEndOfTheWatch) {
        {ask(0), check(3, no, V::Watching), check(9.9, no, V::Watching), check(10, no, V::Ask),
         check(12.9, no, V::Watching), check(13, no, V::Restart), check(14, no, V::Idle)}},
       {"a page busy for 6 s, then taking the reload",
-       {ask(0), check(3, no, V::Watching), check(6, no, V::Watching), load(6.1),
-        commit(6.3), check(10, no, V::Idle)}},
+       {ask(0), check(3, no, V::Watching), check(6, no, V::Watching), load(6.1), commit(6.3),
+        check(10, no, V::Idle)}},
       {"a page busy past the watch and the question's time",
        {ask(0), check(3, no, V::Watching), check(10, no, V::Ask), check(13, no, V::Restart)}},
       {"a page busy past the watch, taking the reload before it answers",
@@ -63,8 +73,8 @@ TEST(ReloadGuard, EndsOnlyAProcessThatDoesNotAnswerAtTheEndOfTheWatch) {
         commit(13.5), check(14, no, V::Idle), check(30, no, V::Idle)}},
       {"answered in two rounds, then the reload taken",
        {ask(0), check(10, no, V::Ask), answer(10.01), check(11.1, no, V::Again),
-        check(21.1, no, V::Ask), answer(21.2), check(22.2, no, V::Again), load(23),
-        commit(23.2), check(40, no, V::Idle)}},
+        check(21.1, no, V::Ask), answer(21.2), check(22.2, no, V::Again), load(23), commit(23.2),
+        check(40, no, V::Idle)}},
       {"the first round's answer, late in the second, is let go",
        {ask(0), check(10, no, V::Ask), answer(10.01), check(11.1, no, V::Again),
         check(21.1, no, V::Ask), answer(22, 1), check(24.1, no, V::Restart)}},
@@ -84,8 +94,8 @@ TEST(ReloadGuard, EndsOnlyAProcessThatDoesNotAnswerAtTheEndOfTheWatch) {
         check(12, no, V::Watching), check(20.9, no, V::Watching), check(21, no, V::Ask),
         check(24, no, V::Restart)}},
       {"an answer to the question of an earlier reload is let go",
-       {ask(0), check(10, no, V::Ask), load(10.5), commit(10.7), ask(20), check(30, no, V::Ask), answer(30.5, 1),
-        check(33, no, V::Restart)}},
+       {ask(0), check(10, no, V::Ask), load(10.5), commit(10.7), ask(20), check(30, no, V::Ask),
+        answer(30.5, 1), check(33, no, V::Restart)}},
       {"the print dialog open past the watch",
        {ask(0), check(5, yes, V::Watching), check(600, yes, V::Watching),
         check(601, no, V::Watching), load(601.5)}},
@@ -133,8 +143,7 @@ TEST(ReloadGuard, EndsOnlyAProcessThatDoesNotAnswerAtTheEndOfTheWatch) {
       {"the load fails: nothing is left to judge",
        {ask(0), load(0.1), fail(2), check(10, no, V::Idle), check(20, no, V::Idle)}},
       {"a load replaced by another is still watched",
-       {ask(0), load(0.1), cancel(1), load(1.1), check(10, no, V::Ask),
-        check(13, no, V::Restart)}},
+       {ask(0), load(0.1), cancel(1), load(1.1), check(10, no, V::Ask), check(13, no, V::Restart)}},
       {"a load stopped before it committed: watched as a reload not taken",
        {ask(0), load(0.1), cancel(1), check(10, no, V::Ask), answer(10.1),
         check(11.2, no, V::Again)}},
