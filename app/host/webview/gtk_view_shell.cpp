@@ -269,6 +269,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     view->page_alive = true;
     view->reload_guard.load_ended();
   } else if (event == WEBKIT_LOAD_FINISHED) {
+    // A load whose process ended brought no page: the crash speaks for it.
+    if (view->ended_in_load) return;
     // The engine ends a failed load as it ends one that loaded.
     if (auto failure = std::exchange(view->load_failure, std::nullopt)) {
       report_load_failure(view, *failure);
