@@ -47,6 +47,13 @@ StepOr reload(State& s, const AccountId& id, const accounts::State& accounts,
   }
   Step step = set_phase(s, id, Phase::Loading);
   step.effects.push_back(effect::ReloadWebview{id});
+  // A page that never opened had its blank view hidden under the failure
+  // panel; a crash since then only put the banner there. The reload brings a
+  // page back, and the account's place in the main window must show it.
+  if (*phase == Phase::Crashed && s.active == id && !s.detached.contains(id) && !s.locked &&
+      !s.covered) {
+    step.effects.push_back(effect::ShowWebview{id});
+  }
   return step;
 }
 
@@ -191,9 +198,7 @@ StepOr handle(State& s, const Cmd& command, const accounts::State& accounts,
           [&](const cmd::Failed& c) -> StepOr { return failed(s, c.id, c.error, accounts, ctx); },
           [&](const cmd::LoadStarted& c) -> StepOr { return load_started(s, c.id, ctx.now); },
           [&](const cmd::LoadFinished& c) -> StepOr { return load_finished(s, c.id); },
-          [&](const cmd::LoadFailed& c) -> StepOr {
-            return load_failed(s, c.id, c.error, c.page_kept);
-          },
+          [&](const cmd::LoadFailed& c) -> StepOr { return load_failed(s, c.id, c.page_kept); },
           [&](const cmd::Terminated& c) -> StepOr { return terminated(s, c.id); },
       },
       command);

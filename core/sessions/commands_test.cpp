@@ -198,6 +198,39 @@ TEST(SessionsReload, ByPhase) {
   EXPECT_EQ(w.send(cmd::Reload{AccountId("a")}).error, AppError(ErrorCode::AccountNotFound));
 }
 
+// A crashed account's view may have been hidden since its page failed to
+// open: whatever path reloads it, the active account's view is on screen
+// again, unless the lock, a cover or a window of its own keeps it off.
+TEST(SessionsReload, ACrashedActiveAccountIsShownAgain) {
+  struct Case {
+    const char* name;
+    bool active, locked, covered, detached;
+    Names effects;
+  };
+  const Case cases[] = {
+      {"active", true, false, false, false, {"ReloadWebview(a)", "ShowWebview(a)"}},
+      {"in the background", false, false, false, false, {"ReloadWebview(a)"}},
+      {"locked", true, true, false, false, {"ReloadWebview(a)"}},
+      {"covered", true, false, true, false, {"ReloadWebview(a)"}},
+      {"own window", false, false, false, true, {"ReloadWebview(a)"}},
+  };
+  for (const auto& c : cases) {
+    World w;
+    w.set({{"a", Phase::Loading}});
+    if (c.active) w.s().active = AccountId("a");
+    if (c.detached) w.s().detached.insert(AccountId("a"));
+    w.s().locked = c.locked;
+    w.s().covered = c.covered;
+    // The first load is refused, then the idle page process ends.
+    w.send(cmd::LoadFailed{AccountId("a"), AppError(ErrorCode::WebviewFailed, "refused"), false});
+    w.send(cmd::Terminated{AccountId("a")});
+    ASSERT_EQ(w.phase("a"), Phase::Crashed) << c.name;
+    auto out = w.send(cmd::Reload{AccountId("a")});
+    EXPECT_EQ(describe(out.effects), c.effects) << c.name;
+    EXPECT_EQ(w.phase("a"), Phase::Loading) << c.name;
+  }
+}
+
 TEST(SessionsViewport, OnlyAPositiveChangedRectangleMoves) {
   World w;
   const Rect start = w.s().viewport;
