@@ -15,6 +15,10 @@ kernel::Json to_json(const Notice& notice) {
                    j["kind"] = "logsExported";
                    j["path"] = n.path;
                  },
+                 [&](const notice::ReloadFailed& n) {
+                   j["kind"] = "reloadFailed";
+                   j["id"] = n.id.str();
+                 },
              },
              notice);
   return j;

@@ -112,7 +112,8 @@ TEST(SessionsReports, LoadAndTerminationFollowThePhaseTable) {
 // A load that failed: with no page of the service on screen the account
 // shows the failure (its blank main-window view hidden, so that the panel
 // offering to try again is seen); a failed reload under a page that stayed
-// leaves that page loaded and says that the reload failed.
+// leaves that page loaded and says that the reload failed and the page shown
+// is the one from before.
 TEST(SessionsLoadFailed, ShowsTheFailureOrKeepsThePageThatStayed) {
   struct Case {
     const char* name;
@@ -158,8 +159,8 @@ TEST(SessionsLoadFailed, ShowsTheFailureOrKeepsThePageThatStayed) {
     EXPECT_EQ(sessions_changed(out), c.from != c.to) << c.name;
     EXPECT_FALSE(out.persist) << c.name;
     EXPECT_EQ(w.s().beats.contains(AccountId("a")), c.to != Phase::Failed) << c.name;
-    const std::string notice =
-        R"({"kind":"error","error":{"code":"webview_failed","detail":"Could not connect: Connection refused"}})";
+    // Not "could not open the page": the page from before is there, and works.
+    const std::string notice = R"({"kind":"reloadFailed","id":"a"})";
     bool noticed = false;
     for (const auto& m : out.ui)
       noticed = noticed || kernel::dump(app::to_json(m)).find(notice) != std::string::npos;

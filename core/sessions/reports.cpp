@@ -51,13 +51,15 @@ Step terminated(State& s, const AccountId& id) {
   return set_phase(s, id, Phase::Crashed);
 }
 
-Step load_failed(State& s, const AccountId& id, AppError error, bool page_kept) {
+Step load_failed(State& s, const AccountId& id, bool page_kept) {
   if (!s.awake(id)) return {};
   if (page_kept) {
     // The page the reload was to replace is still there and works: it stays
-    // as it was, and the person learns that the reload did not go through.
+    // as it was, and the person learns that the reload did not go through
+    // and that the page shown is the one from before (the reason is in the
+    // host's log).
     Step step = set_phase(s, id, Phase::Ready);
-    step.notices.push_back(app::notice::Error{std::move(error)});
+    step.notices.push_back(app::notice::ReloadFailed{id});
     return step;
   }
   // No page of the service is on screen: the account shows that its page did

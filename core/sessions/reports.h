@@ -11,6 +11,6 @@ Step failed(State& state, const AccountId& id, AppError error, const accounts::S
 Step load_started(State& state, const AccountId& id, std::uint64_t now);
 Step load_finished(State& state, const AccountId& id);
 Step terminated(State& state, const AccountId& id);
-Step load_failed(State& state, const AccountId& id, AppError error, bool page_kept);
+Step load_failed(State& state, const AccountId& id, bool page_kept);
 
 }  // namespace vardeko_core::sessions

@@ -38,7 +38,7 @@ describe("text table", () => {
       "accountSettings.advanced": 3,
       trash: 11,
       welcome: 4,
-      session: 6,
+      session: 7,
       find: 4,
       lock: 4,
       palette: 3,
@@ -50,7 +50,7 @@ describe("text table", () => {
       "settings.about": 6,
       crash: 3,
     });
-    expect(all).toHaveLength(160);
+    expect(all).toHaveLength(161);
   });
 
   it("is composed Unicode, with the single ellipsis character and no stray spaces", () => {

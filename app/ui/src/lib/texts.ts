@@ -140,6 +140,7 @@ export const t = {
     failedBody: "Trang của tài khoản này chưa mở được. Kiểm tra kết nối mạng rồi thử lại.",
     reload: "Tải lại",
     retry: "Thử lại",
+    reloadFailed: "Không tải lại được trang. Trang đang hiện là bản trước đó.",
   },
 
   find: {

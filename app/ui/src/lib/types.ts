@@ -154,7 +154,10 @@ export type Slice =
   | { module: "security"; view: SecurityView }
   | { module: "network"; view: NetworkView };
 
-export type Notice = { kind: "error"; error: AppError } | { kind: "logsExported"; path: string };
+export type Notice =
+  | { kind: "error"; error: AppError }
+  | { kind: "logsExported"; path: string }
+  | { kind: "reloadFailed"; id: string };
 
 export type UiEvent =
   | { type: "stateChanged"; rev: number; slice: Slice }

@@ -96,6 +96,23 @@ describe("showNotice", () => {
       "Đã lưu gói nhật ký vào /home/u/Tải về/Vardeko-nhat-ky-1.zip",
     );
   });
+
+  it("says a failed reload left the page from before, and offers to try again", async () => {
+    showNotice({ kind: "reloadFailed", id: "a1" });
+    expect(errorToast).toHaveBeenCalledOnce();
+    type Action = { action: { label: string; onClick: () => void } };
+    const [text, options] = errorToast.mock.calls[0] as [string, Action];
+    expect(text).toBe("Không tải lại được trang. Trang đang hiện là bản trước đó.");
+    expect(options.action.label).toBe("Thử lại");
+    options.action.onClick();
+    await vi.waitFor(() => expect(host.dispatched()).toEqual([{ type: "reload", id: "a1" }]));
+    // A refusal of the retry is said too.
+    host.answers.set("dispatch", refuse("account_not_found"));
+    options.action.onClick();
+    await vi.waitFor(() =>
+      expect(errorToast).toHaveBeenLastCalledWith("Không tìm thấy tài khoản."),
+    );
+  });
 });
 
 describe("reportUiError", () => {

@@ -1,4 +1,5 @@
 import { toast } from "sonner";
+import { hostBridge } from "@/lib/bridge";
 import { errorText, normalizeError } from "@/lib/errors";
 import { t } from "@/lib/texts";
 import type { Notice } from "@/lib/types";
@@ -16,7 +17,23 @@ export function showNotice(notice: Notice): void {
     case "logsExported":
       toast.success(t.settings.about.logsExported(String(notice.path)));
       return;
+    case "reloadFailed": {
+      // The page from before stays and works: said as such, with a way to try again.
+      const id = String(notice.id);
+      toast.error(t.session.reloadFailed, {
+        action: { label: t.session.retry, onClick: () => void reload(id) },
+      });
+      return;
+    }
     default:
       return;
+  }
+}
+
+async function reload(id: string): Promise<void> {
+  try {
+    await hostBridge().dispatch({ type: "reload", id });
+  } catch (e) {
+    showNotice({ kind: "error", error: normalizeError(e) });
   }
 }
