@@ -137,7 +137,7 @@ void open_prompt(const PromptRef& prompt) {
   }
   GtkWidget* dialog = gtk_dialog_new();
   prompt->dialog = dialog;
-  gtk_widget_set_name(dialog, "vardeko-authenticate");
+  gtk_widget_set_name(dialog, kAuthPromptName);
   gtk_window_set_title(GTK_WINDOW(dialog), "Vardeko");
   gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);

@@ -6,6 +6,10 @@
 
 namespace vardeko_platform {
 
+// The widget name of the password window: the application's own, never a
+// page's, so the lock leaves it where it is.
+inline constexpr const char* kAuthPromptName = "vardeko-authenticate";
+
 using AuthCallback = std::function<void(bool success)>;
 // Runs off the main thread; true when the password is right.
 using PasswordCheck = std::function<bool(const std::string& password)>;

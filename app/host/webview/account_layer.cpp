@@ -43,4 +43,9 @@ bool AccountLayer::move(GtkWidget* view, const Placement& placement) {
   return true;
 }
 
+GtkWindow* AccountLayer::window() const {
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(overlay_));
+  return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+}
+
 }  // namespace vardeko_lib::webview

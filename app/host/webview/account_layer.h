@@ -26,6 +26,8 @@ class AccountLayer {
   void put(GtkWidget* view, const Placement& placement);
   // Gives a view of this layer its new rectangle; false for any other widget.
   bool move(GtkWidget* view, const Placement& placement);
+  // The window the layer is in; null while it is in none.
+  GtkWindow* window() const;
 
  private:
   GtkOverlay* overlay_;

@@ -99,4 +99,8 @@ void show_not_opened_notice(GtkWidget* notice) {
   say(notice, "Không mở được trang. Kiểm tra kết nối mạng rồi thử lại.", "Thử lại");
 }
 
+void show_not_reloaded_notice(GtkWidget* notice) {
+  say(notice, "Không tải lại được trang. Trang đang hiện là bản trước đó.", "Thử lại");
+}
+
 }  // namespace vardeko_lib::webview

@@ -253,7 +253,13 @@ void report_load_failure(View* view, const std::string& reason) {
   using vardeko_core::kernel::ErrorCode;
   post(view, sessions::Cmd{sessions::cmd::LoadFailed{
                  view->request.account, AppError(ErrorCode::WebviewFailed, reason), kept}});
-  if (!kept && view->notice != nullptr) show_not_opened_notice(view->notice);
+  if (view->notice != nullptr) {
+    if (kept) {
+      show_not_reloaded_notice(view->notice);
+    } else {
+      show_not_opened_notice(view->notice);
+    }
+  }
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -794,6 +800,11 @@ Outcome GtkViewShell::place_detached(const std::string& label, const std::string
   g_signal_connect(window, "delete-event", G_CALLBACK(on_detached_delete), view);
   add_shortcuts(window, *hooks_, reload);
   view->window = window;
+  if (auto it = detached_places_.find(view->request.account.str()); it != detached_places_.end()) {
+    gtk_window_set_default_size(GTK_WINDOW(window), it->second.width, it->second.height);
+    gtk_window_move(GTK_WINDOW(window), it->second.x, it->second.y);
+    detached_places_.erase(it);
+  }
   curtain_.show_all(GTK_WINDOW(window));
   return {};
 }
@@ -814,6 +825,12 @@ void GtkViewShell::discard(const std::string& label) {
   if (!view) return;
   // The engine's "Print" needs the view: its dialog is answered first.
   cancel_printing(view->web_view);
+  if (view->window != nullptr && gtk_widget_get_visible(view->window)) {
+    WindowPlace place;
+    gtk_window_get_position(GTK_WINDOW(view->window), &place.x, &place.y);
+    gtk_window_get_size(GTK_WINDOW(view->window), &place.width, &place.height);
+    detached_places_.insert_or_assign(view->request.account.str(), place);
+  }
   // The destroy handler forgets the view.
   gtk_widget_destroy(view->window ? view->window : GTK_WIDGET(view->web_view));
 }
@@ -918,7 +935,13 @@ void GtkViewShell::set_locked(bool locked) {
     if (opener != nullptr && views_.contains(opener)) windows.push_back(GTK_WINDOW(l->data));
   }
   g_list_free(toplevels);
-  curtain_.lower(windows);
+  // The main window stays, showing the lock screen; what its pages opened
+  // over it goes.
+  std::vector<GtkWindow*> stays;
+  if (AccountLayer* layer = hooks_->account_layer ? hooks_->account_layer() : nullptr) {
+    if (GtkWindow* main = layer->window()) stays.push_back(main);
+  }
+  curtain_.lower(windows, stays);
 }
 
 }  // namespace vardeko_lib::webview

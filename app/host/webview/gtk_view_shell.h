@@ -105,6 +105,13 @@ class GtkViewShell final : public ViewShell {
 
   std::shared_ptr<GtkShellHooks> hooks_;
   std::unordered_map<std::string, std::unique_ptr<View>> views_;
+  // Where a detached account's window was when the host took it down (a new
+  // view in place of one whose page never opened), by account: the account's
+  // next window comes up there, as large as it was, not over the main window.
+  struct WindowPlace {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  std::unordered_map<std::string, WindowPlace> detached_places_;
   // Keeps the pages' own windows off the screen while the application is locked.
   WindowCurtain curtain_;
   // Alive as long as this object: signal handlers check it before using it.

@@ -92,9 +92,11 @@ class ViewShell {
   virtual std::vector<std::string> labels_in_main() = 0;
   virtual Outcome move(const std::string& label, const Placement& placement) = 0;
 
-  // Locked: no window of the pages' own (detached windows, popups) is on
-  // screen, nor comes on screen, until unlocked; they then come back as
-  // they were. The main window's views are the caller's to hide.
+  // Locked: no window of the pages' own (detached windows, popups, and the
+  // dialogs, lists and menus a page opened over any window, the main one
+  // included) is on screen, nor comes on screen, until unlocked; they then
+  // come back as they were, lists and menus closed. The main window's views
+  // are the caller's to hide.
   virtual void set_locked(bool locked) = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/auth.h"
+
 namespace vardeko_lib::webview {
 namespace {
 
@@ -67,16 +69,24 @@ void WindowCurtain::on_destroy(GtkWidget* window, gpointer self) {
                 [window](const Held& held) { return GTK_WIDGET(held.window) == window; });
 }
 
-void WindowCurtain::lower(const std::vector<GtkWindow*>& windows) {
+void WindowCurtain::lower(const std::vector<GtkWindow*>& windows,
+                          const std::vector<GtkWindow*>& stays) {
   down_ = true;
   std::vector<GtkWindow*> taken;
   for (GtkWindow* window : windows) {
     if (gtk_widget_get_visible(GTK_WIDGET(window)) && !holds(window)) taken.push_back(window);
   }
+  auto passed = [&](GtkWindow* w) {
+    return std::ranges::find(taken, w) != taken.end() ||
+           std::ranges::find(stays, w) != stays.end() ||
+           g_strcmp0(gtk_widget_get_name(GTK_WIDGET(w)), vardeko_platform::kAuthPromptName) == 0;
+  };
   // Down the chain of windows over them: a dialog over a dialog goes too.
-  for (std::vector<GtkWindow*> layer = taken; !layer.empty();) {
+  std::vector<GtkWindow*> layer = taken;
+  layer.insert(layer.end(), stays.begin(), stays.end());
+  while (!layer.empty()) {
     layer = visible_over(layer);
-    std::erase_if(layer, [&](GtkWindow* w) { return std::ranges::find(taken, w) != taken.end(); });
+    std::erase_if(layer, passed);
     taken.insert(taken.end(), layer.begin(), layer.end());
   }
   // Held until the walk is over: closing a list destroys its window.

@@ -5,8 +5,11 @@
 // clicks and keys. The curtain takes such windows off the screen, together
 // with the windows over them (a file chooser a page opened there), and puts
 // them back as they were at the unlock: same place, same size, same page,
-// with whatever the page had open inside it. A window that would come on
-// screen while the curtain is down waits for the unlock. Main thread.
+// with whatever the page had open inside it. The main window stays, its front
+// end showing the lock screen, but what a page of it opened over it goes the
+// same way: a list or a menu would go on taking keys, and a file chooser
+// would cover the lock screen and hand the page a file. A window that would
+// come on screen while the curtain is down waits for the unlock. Main thread.
 #include <gtk/gtk.h>
 
 #include <optional>
@@ -24,10 +27,11 @@ class WindowCurtain {
 
   bool down() const { return down_; }
   // Hides each of the windows that is on screen, and every window transient
-  // for one of them, noting where each was; a menu or a list open over them
-  // closes instead, as a click elsewhere closes it. Again while down: takes
-  // those not taken yet.
-  void lower(const std::vector<GtkWindow*>& windows);
+  // for one of them or for one of `stays` (which themselves stay), noting
+  // where each was; a menu or a list open over them closes instead, as a
+  // click elsewhere closes it. The password window stays: the unlock needs it.
+  // Again while down: takes those not taken yet.
+  void lower(const std::vector<GtkWindow*>& windows, const std::vector<GtkWindow*>& stays = {});
   // Shows the window and everything in it: now, or at the lift while the
   // curtain is down.
   void show_all(GtkWindow* window);

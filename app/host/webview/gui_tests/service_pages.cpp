@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -2714,7 +2715,8 @@ class PortServer {
         server_, nullptr,
         +[](SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {
           static const std::string body =
-              "<!doctype html><html style='height:100%'><body style='height:100%'><script>"
+              "<!doctype html><html style='height:100%'>"
+              "<body style='height:100%;margin:0;background:rgb(20,140,90)'><script>"
               "document.title = 'up';"
               "document.onclick = function () { document.title = 'up clicked'; };"
               "</script></body></html>";
@@ -2737,11 +2739,48 @@ class PortServer {
     g_clear_object(&server_);
   }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  // What its page shows, everywhere.
+  static constexpr std::array<guint8, 3> kColour{20, 140, 90};
 
  private:
   int port_;
   SoupServer* server_ = nullptr;
 };
+
+// The colour on the screen at a point, as the X server shows it.
+std::array<guint8, 3> screen_colour(GdkPoint point) {
+  GdkPixbuf* pixel =
+      gdk_pixbuf_get_from_window(gdk_get_default_root_window(), point.x, point.y, 1, 1);
+  if (pixel == nullptr) return {};
+  const guint8* bytes = gdk_pixbuf_read_pixels(pixel);
+  std::array<guint8, 3> colour{bytes[0], bytes[1], bytes[2]};
+  g_object_unref(pixel);
+  return colour;
+}
+
+// A saved state of custom accounts, each {id, address, profile}, the first
+// the one shown last.
+vardeko_core::app::Persisted saved_accounts(
+    std::initializer_list<std::array<std::string, 3>> accounts) {
+  Json list = Json::array();
+  for (const auto& [id, url, profile] : accounts) {
+    list.push_back(Json({{"id", id}, {"recipe", "custom"}, {"name", id}, {"url", url},
+                         {"profile", profile}, {"createdAt", 1}}));
+  }
+  auto saved = vardeko_core::app::read_persisted(
+      Json({{"version", 1},
+            {"accounts", {{"accounts", list}, {"purgeQueue", Json::array()}}},
+            {"sessions", {{"lastActive", list.front()["id"]}}}}));
+  EXPECT_TRUE(saved) << saved.error();
+  return saved ? std::move(*saved) : vardeko_core::app::Persisted::make_default();
+}
+
+// The phase of an account in the running core; asleep when it has none.
+vardeko_core::sessions::Phase phase_in(RunningActor& running, const char* id) {
+  auto phases = running.actor->snapshot().sessions.phases;
+  auto it = phases.find(AccountId(id));
+  return it == phases.end() ? vardeko_core::sessions::Phase::Sleeping : it->second;
+}
 
 // A page whose server does not answer is shown as failed, not as loaded, in
 // the main window (its blank view hidden, so the front end's panel is seen)
@@ -2752,26 +2791,11 @@ TEST_F(ServicePages, APageThatDidNotLoadIsShownAsFailedUntilItOpens) {
   namespace sessions = vardeko_core::sessions;
   fakes::LogCapture log;
   PortServer main_server(free_port()), own_server(free_port());
-  auto account = [](const char* id, const std::string& url, const char* profile) {
-    return Json({{"id", id}, {"recipe", "custom"}, {"name", id}, {"url", url},
-                 {"profile", profile}, {"createdAt", 1}});
-  };
-  auto saved = vardeko_core::app::read_persisted(Json(
-      {{"version", 1},
-       {"accounts",
-        {{"accounts",
-          Json::array({account("f1", main_server.url(), "19191919-0000-4000-8000-000000000019"),
-                       account("f2", own_server.url(), "1a1a1a1a-0000-4000-8000-00000000001a")})},
-         {"purgeQueue", Json::array()}}},
-       {"sessions", {{"lastActive", "f1"}}}}));
-  ASSERT_TRUE(saved) << saved.error();
-  RunningActor running(*host, std::move(*saved));
+  RunningActor running(
+      *host, saved_accounts({{"f1", main_server.url(), "19191919-0000-4000-8000-000000000019"},
+                             {"f2", own_server.url(), "1a1a1a1a-0000-4000-8000-00000000001a"}}));
   running.actor->inbox().send(vardeko_core::app::command::Boot{});
-  auto phase = [&](const char* id) {
-    auto phases = running.actor->snapshot().sessions.phases;
-    auto it = phases.find(AccountId(id));
-    return it == phases.end() ? sessions::Phase::Sleeping : it->second;
-  };
+  auto phase = [&](const char* id) { return phase_in(running, id); };
   auto view = [&](const char* id) -> WebKitWebView* {
     auto label = host->hosts->webview(AccountId(id));
     return label ? host->shell->view(*label) : nullptr;
@@ -2780,10 +2804,12 @@ TEST_F(ServicePages, APageThatDidNotLoadIsShownAsFailedUntilItOpens) {
     const char* t = view(id) ? webkit_web_view_get_title(view(id)) : nullptr;
     return std::string(t ? t : "");
   };
+  // Said as a failed reload, not as a page that did not open: the page is there.
   auto notices = [&] {
     std::size_t n = 0;
     for (const auto& payload : running.fake.emitted()) {
-      n += payload.find(R"("kind":"error","error":{"code":"webview_failed")") != std::string::npos;
+      n += payload.find(R"("kind":"reloadFailed")") != std::string::npos;
+      EXPECT_EQ(payload.find(R"("code":"webview_failed")"), std::string::npos) << payload;
     }
     return n;
   };
@@ -2833,6 +2859,20 @@ TEST_F(ServicePages, APageThatDidNotLoadIsShownAsFailedUntilItOpens) {
   ASSERT_NE(text, nullptr);
   ASSERT_NE(button, nullptr);
   EXPECT_TRUE(run_until([&] { return gtk_widget_is_drawable(text) != FALSE; }));
+  // Where the person put the window, and as large as they made it: trying
+  // again leaves it there, not at a new window's place over the main window.
+  using Place = std::array<int, 4>;
+  auto place = [](GtkWidget* w) {
+    Place p{};
+    gtk_window_get_position(GTK_WINDOW(w), &p[0], &p[1]);
+    gtk_window_get_size(GTK_WINDOW(w), &p[2], &p[3]);
+    return p;
+  };
+  const Place put{200, 90, 700, 520};
+  gtk_window_move(GTK_WINDOW(window), put[0], put[1]);
+  gtk_window_resize(GTK_WINDOW(window), put[2], put[3]);
+  ASSERT_TRUE(run_until([&] { return place(window) == put; }))
+      << ::testing::PrintToString(place(window));
   own_server.start();
   gtk_window_present(GTK_WINDOW(window));
   run_for(std::chrono::milliseconds(300));
@@ -2840,7 +2880,65 @@ TEST_F(ServicePages, APageThatDidNotLoadIsShownAsFailedUntilItOpens) {
   ASSERT_TRUE(run_until([&] { return phase("f2") == sessions::Phase::Ready; }));
   EXPECT_NE(*host->hosts->webview(AccountId("f2")), failed_label);
   EXPECT_TRUE(run_until([&] { return title("f2") == "up"; }));
+  window = gtk_widget_get_toplevel(GTK_WIDGET(view("f2")));
+  EXPECT_TRUE(run_until([&] { return gtk_widget_get_mapped(window) && place(window) == put; }))
+      << ::testing::PrintToString(place(window));
+
+  // The server goes again: a reload fails under the page, which stays and
+  // works. The window says so above it, as the main window does, and its
+  // button tries again in the same window.
+  own_server.stop();
+  ASSERT_TRUE(running.request(sessions::Cmd{sessions::cmd::Reload{AccountId("f2")}}));
+  ASSERT_TRUE(run_until([&] { return notices() == 2; }));
+  EXPECT_TRUE(run_until([&] { return phase("f2") == sessions::Phase::Ready; }));
+  text = find_widget(window, [](GtkWidget* w) {
+    return GTK_IS_LABEL(w) && std::string_view(gtk_label_get_text(GTK_LABEL(w))) ==
+                                  "Không tải lại được trang. Trang đang hiện là bản trước đó.";
+  });
+  button = find_widget(window, [](GtkWidget* w) {
+    const char* label = GTK_IS_BUTTON(w) ? gtk_button_get_label(GTK_BUTTON(w)) : nullptr;
+    return label != nullptr && std::string_view(label) == "Thử lại";
+  });
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(run_until([&] { return gtk_widget_is_drawable(text) != FALSE; }));
+  click_through_display(GTK_WIDGET(view("f2")));
+  EXPECT_TRUE(run_until([&] { return title("f2") == "up clicked"; }));
+  own_server.start();
+  click_through_display(button);
+  EXPECT_TRUE(run_until([&] { return title("f2") == "up"; }));
+  EXPECT_TRUE(run_until([&] { return !gtk_widget_is_drawable(text); }));
+  EXPECT_EQ(gtk_widget_get_toplevel(GTK_WIDGET(view("f2"))), window);
+  EXPECT_EQ(place(window), put);
   EXPECT_EQ(log.count("not responding"), 0u);
+}
+
+// A page that never opened, whose idle process then ended, is reloaded from
+// its crash banner: once the account is ready its page is on the screen,
+// not the empty place that its view, hidden while it had failed, left.
+TEST_F(ServicePages, AFailedPageWhoseProcessEndedIsShownOnceReloaded) {
+  namespace sessions = vardeko_core::sessions;
+  PortServer server(free_port());
+  const auto others = vardeko_platform::descendant_web_processes();
+  RunningActor running(
+      *host, saved_accounts({{"c1", server.url(), "1b1b1b1b-0000-4000-8000-00000000001b"}}));
+  running.actor->inbox().send(vardeko_core::app::command::Boot{});
+  ASSERT_TRUE(run_until([&] { return phase_in(running, "c1") == sessions::Phase::Failed; }));
+  WebKitWebView* view = host->shell->view(*host->hosts->webview(AccountId("c1")));
+  EXPECT_TRUE(run_until([&] { return !gtk_widget_get_mapped(GTK_WIDGET(view)); }));
+
+  const int pid = page_process({others.begin(), others.end()});
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGKILL);
+  ASSERT_TRUE(run_until([&] { return phase_in(running, "c1") == sessions::Phase::Crashed; }));
+  server.start();
+  ASSERT_TRUE(running.request(sessions::Cmd{sessions::cmd::Reload{AccountId("c1")}}));
+  ASSERT_TRUE(run_until([&] { return phase_in(running, "c1") == sessions::Phase::Ready; }));
+  EXPECT_TRUE(run_until([&] { return g_strcmp0(webkit_web_view_get_title(view), "up") == 0; }));
+  const GdkPoint middle =
+      on_screen(GTK_WIDGET(host->front), Harness::kWidth / 2, Harness::kHeight / 2);
+  EXPECT_TRUE(run_until([&] { return screen_colour(middle) == PortServer::kColour; }))
+      << ::testing::PrintToString(screen_colour(middle));
 }
 
 // When a page's process ends the engine clears the view's title. That empty
@@ -3558,6 +3656,96 @@ TEST_F(ServicePages, ALockedAppClosesWhatAPageHasOpenOverItsWindow) {
   for (const std::string& title : host->titles(id))
     EXPECT_EQ(title.find("chose"), std::string::npos);
   host->hosts->destroy(AccountId(id));
+}
+
+// The file chooser open over a window, if one is.
+GtkWidget* chooser_over(GtkWidget* window) {
+  for (GtkWidget* shown : toplevels_named("")) {
+    if (GTK_IS_FILE_CHOOSER(shown) && gtk_widget_get_visible(shown) &&
+        gtk_window_get_transient_for(GTK_WINDOW(shown)) == GTK_WINDOW(window)) {
+      return shown;
+    }
+  }
+  return nullptr;
+}
+
+// The main window stays at the lock, showing the lock screen, but what a
+// page of it opened over it goes as over a window of its own: its list and
+// its context menu close, so that keys typed while locked neither change
+// the page's choice nor pick a menu item (its reload among them), and its
+// file chooser leaves the screen, giving the page no file, to come back as
+// it was at the unlock. The lock screen takes the next click where the
+// chooser was.
+TEST_F(ServicePages, ALockedAppTakesAwayWhatAMainWindowPageOpened) {
+  webkit_web_view_load_html(host->front,
+                            "<body style='height:100vh' onclick=\"document.title = 'front ' + "
+                            "(++clicks)\"><script>var clicks = 0; document.title = 'front'"
+                            "</script></body>",
+                            "about:blank");
+  ASSERT_TRUE(run_until([&] { return title_of(host->front) == "front"; }));
+  const std::string id = "m2";
+  const AccountId account(id);
+  host->create(host->spec(id, service.url("/desk"), 45));
+  WebKitWebView* view = host->shell->view(*host->hosts->webview(account));
+  ASSERT_TRUE(run_until([&] { return !host->tokens(id, "desk ").empty(); }));
+  const std::string page = host->tokens(id, "desk ").front();
+  host->evaluate(id,
+                 "var list = document.createElement('select');"
+                 "list.style = 'position:fixed; left:500px; top:300px; width:200px';"
+                 "['mot', 'hai', 'ba'].forEach(function (t) { list.add(new Option(t)); });"
+                 "list.onchange = function () { mark('chose ' + list.value); };"
+                 "document.body.appendChild(list); document.title += ' listed';");
+  ASSERT_TRUE(host->wait_title(id, page + " listed"));
+  const std::size_t loads = host->loads_finished(id);
+
+  struct Row {
+    const char* what;
+    GdkPoint at;  // in the page
+    unsigned button;
+  };
+  int clicks = 0;
+  for (const Row& row : {Row{"list", {600, 310}, 1}, Row{"menu", {700, 500}, 3},
+                         Row{"file chooser", {100, 20}, 1}}) {
+    SCOPED_TRACE(row.what);
+    click_at(on_screen(GTK_WIDGET(view), row.at.x, row.at.y), row.button);
+    GtkWidget* chooser = nullptr;
+    ASSERT_TRUE(run_until([&] {
+      chooser = chooser_over(host->window);
+      return open_over(host->window) != nullptr || (chooser != nullptr && viewable(chooser));
+    }));
+    const GdkPoint where_it_was =
+        chooser != nullptr ? on_screen(chooser, 40, 40) : GdkPoint{100, 100};
+    // As the application locks: the account's view hidden, the lock screen shown.
+    host->hosts->hide(account);
+    host->hosts->set_locked(true);
+    run_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(open_over(host->window), nullptr);
+    EXPECT_EQ(gtk_grab_get_current(), nullptr);
+    if (chooser != nullptr) {
+      EXPECT_FALSE(viewable(chooser));
+    }
+    press_keys({"Down", "Down", "Return"});
+    click_at(where_it_was);
+    const std::string front = "front " + std::to_string(++clicks);
+    EXPECT_TRUE(run_until([&] { return title_of(host->front) == front; })) << title_of(host->front);
+
+    host->hosts->set_locked(false);
+    host->hosts->show(account);
+    if (chooser != nullptr) {
+      // Back as it was, still asking; answered here, or, modal, it would
+      // keep the next row's clicks from the page.
+      EXPECT_TRUE(run_until([&] { return viewable(chooser); }));
+      gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    }
+    run_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(open_over(host->window), nullptr);
+  }
+  // Nothing reached the page: no choice, no key, no reload.
+  for (const std::string& title : host->titles(id)) EXPECT_TRUE(title.starts_with(page)) << title;
+  EXPECT_EQ(title_of(view).find("chose"), std::string::npos) << title_of(view);
+  EXPECT_EQ(title_of(view).find("key"), std::string::npos) << title_of(view);
+  EXPECT_EQ(host->loads_finished(id), loads);
+  host->hosts->destroy(account);
 }
 
 }  // namespace
