@@ -184,6 +184,17 @@ class Journey(unittest.TestCase):
         self.row(name)
         return self.page(inbox, timeout=30)
 
+    def unlock(self, at=None):
+        """Unlocks with the user's password from the lock screen, whose
+        button is clicked, or the lock screen at that point first."""
+        ui = self.ui
+        if at is not None:
+            ui.click_at(*at)
+        ui.click(ui.find("push button", UNLOCK))
+        ui.fill(ui.find("password text"), USER_PASSWORD)
+        ui.key("Return")
+        ui.gone("dialog", LOCK_TITLE)
+
     def row_menu(self, name, item):
         """Chooses an item of the account's context menu."""
         self.ui.click(self.row(name), button=3)
@@ -504,16 +515,63 @@ class Journey(unittest.TestCase):
         ui.find("dialog", LOCK_TITLE)
         self.page_hidden("lan")
         self.shots.take("locked-over-account")
-        ui.click(ui.find("push button", UNLOCK))
-        ui.fill(ui.find("password text"), USER_PASSWORD)
-        ui.key("Return")
-        ui.gone("dialog", LOCK_TITLE)
+        self.unlock()
+
+        # What the page opened over the main window goes at the lock too.
+        # Locked by the desktop's screen lock: while a list, a menu or a
+        # dialog is open, the application's own keys do not reach it. The
+        # list and the page's menu close, so that keys typed while locked
+        # choose nothing and reload nothing; the file chooser leaves the
+        # screen, the lock screen taking the clicks where it was, and comes
+        # back as it was at the unlock.
+        page = self.page("lan")
+        chosen = ui.find("status bar", "Chosen", within=page, showing=False)
+        ui.click(ui.find("combo box", "Status", within=page))
+        ui.find("table cell", "Busy")
+        self.shots.take("list-open")
+        screen_lock()
+        ui.find("dialog", LOCK_TITLE)
+        ui.gone("table cell", "Busy")
+        ui.key("Down", "Down", "Return")
+        self.shots.take("locked-over-list")
+        self.unlock()
+        self.page("lan")
+        self.assertEqual(ui.text_of(chosen), "")
+
+        loads = self.page_loads("lan")
+        ui.click_at(*self.SPOT, button=3)
+        ui.find("menu item", "Reload")
+        screen_lock()
+        ui.find("dialog", LOCK_TITLE)
+        ui.gone("menu item", "Reload")
+        ui.key("Down", "Down", "Down", "Return")
+        self.shots.take("locked-over-menu")
+        self.unlock()
+        self.page("lan")
+        self.assertEqual(self.page_loads("lan"), loads)
+
+        [main] = wait_until(lambda: len(self.visible_windows()) == 1 and self.visible_windows(),
+                            10, "the main window alone on screen")
+        ui.click(ui.find("push button", "Attach", within=page))
+        [chooser] = wait_until(lambda: [w for w in self.visible_windows() if w != main],
+                               20, "the file chooser on screen")
+        place = window_place(chooser)
+        self.shots.take("file-chooser")
+        screen_lock()
+        ui.find("dialog", LOCK_TITLE)
+        wait_until(lambda: self.visible_windows() == [main], 10, "only the main window on screen")
+        self.shots.take("locked-over-file-chooser")
+        self.unlock(at=(place[0] + place[2] // 2, place[1] + place[3] // 2))
+        wait_until(lambda: chooser in self.visible_windows(), 10, "the file chooser back")
+        self.assertEqual(window_place(chooser), place)
+        self.shots.take("file-chooser-back")
+        ui.key("Escape")
+        wait_until(lambda: self.visible_windows() == [main], 10, "the file chooser closed")
+        self.assertEqual(ui.text_of(chosen), "")
 
         # The account in a window of its own, and its page's popup, with a
         # reply begun: locked from the popup, neither window stays on screen
         # nor takes what is typed; unlocked, both are back as they were.
-        [main] = wait_until(lambda: len(self.visible_windows()) == 1 and self.visible_windows(),
-                            10, "the main window alone on screen")
         self.row_menu("Lan", DETACH_ITEM)
         wait_until(lambda: len(self.visible_windows()) == 2, 20, "Lan's window on screen")
         page = ui.find("document web", contains="Inbox lan", showing=False)
@@ -531,10 +589,7 @@ class Journey(unittest.TestCase):
         ui.type("abc")
         self.shots.take("locked-with-detached")
         self.assertEqual(self.visible_windows(), [main])
-        ui.click(ui.find("push button", UNLOCK))
-        ui.fill(ui.find("password text"), USER_PASSWORD)
-        ui.key("Return")
-        ui.gone("dialog", LOCK_TITLE)
+        self.unlock()
         wait_until(lambda: sorted(self.visible_windows()) == sorted(windows), 10,
                    "the detached window and the popup back on screen")
         self.assertEqual({wid: window_place(wid) for wid in windows}, places)
@@ -649,6 +704,13 @@ class Journey(unittest.TestCase):
                                 capture_output=True, text=True).stdout
         self.assertEqual(stored, proxy.password)
         self.assertEqual(files_holding(proxy.password, DATA, LOGS), [])
+
+
+def screen_lock():
+    """The desktop's screen saver says the screen is locked."""
+    subprocess.run(["gdbus", "emit", "--session", "--object-path", "/org/freedesktop/ScreenSaver",
+                    "--signal", "org.freedesktop.ScreenSaver.ActiveChanged", "true"],
+                   check=True, capture_output=True, timeout=60)
 
 
 def window_place(wid):

@@ -10,7 +10,9 @@ Each account of a test points at its own inbox, /<inbox>/. The inbox page:
 - has a link that opens a popup (target=_blank), with a reply field, and a
   link to a download;
 - has a field where a message is written ("Message"), and shows every
-  character key the page got, wherever its focus was ("Keys").
+  character key the page got, wherever its focus was ("Keys");
+- has a drop-down list ("Status") and a file to attach ("Attach"), and shows
+  what was chosen in either ("Chosen").
 The test queues what happens with `push` and reads what the pages asked for
 with `requests`; the server never reaches into the application.
 """
@@ -38,6 +40,9 @@ PAGE = """<!doctype html>
 <p id="said"></p>
 <input id="compose" aria-label="Message" autocomplete="off">
 <p>Keys: <output id="keys" aria-label="Keys"></output></p>
+<p><select id="status" aria-label="Status"><option>Online</option><option>Busy</option>
+<option>Away</option></select> <output id="chosen" aria-label="Chosen"></output></p>
+<p><input id="attach" type="file" aria-label="Attach"></p>
 </main>
 <script>
 (function () {{
@@ -59,6 +64,12 @@ PAGE = """<!doctype html>
       .then(function () {{ setTimeout(poll, 150); }});
   }}
   poll();
+  document.getElementById('status').onchange = function () {{
+    document.getElementById('chosen').textContent = this.value;
+  }};
+  document.getElementById('attach').onchange = function () {{
+    document.getElementById('chosen').textContent = 'file ' + this.files.length;
+  }};
   document.addEventListener('keydown', function (e) {{
     if (e.key.length === 1) document.getElementById('keys').textContent += e.key;
   }}, true);
