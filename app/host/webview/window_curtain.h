@@ -8,8 +8,10 @@
 // with whatever the page had open inside it. The main window stays, its front
 // end showing the lock screen, but what a page of it opened over it goes the
 // same way: a list or a menu would go on taking keys, and a file chooser
-// would cover the lock screen and hand the page a file. A window that would
-// come on screen while the curtain is down waits for the unlock. Main thread.
+// would cover the lock screen and hand the page a file. A print dialog
+// cannot wait: the engine runs it in a loop of its own, which ends as at its
+// Cancel when the dialog leaves the screen. A window that would come on
+// screen while the curtain is down waits for the unlock. Main thread.
 #include <gtk/gtk.h>
 
 #include <optional>

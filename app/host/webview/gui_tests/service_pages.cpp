@@ -3748,6 +3748,56 @@ TEST_F(ServicePages, ALockedAppTakesAwayWhatAMainWindowPageOpened) {
   host->hosts->destroy(account);
 }
 
+// A print dialog a page of the main window opened is the one thing that does
+// not come back: the engine runs it in a loop of its own, which ends as the
+// dialog leaves the screen, as if Cancel was pressed. Nothing is printed, and
+// the page goes on.
+TEST_F(ServicePages, ALockedAppCancelsThePrintDialogOfAMainWindowPage) {
+  struct Scene {
+    Harness* host;
+    AccountId account;
+    GtkWidget* dialog = nullptr;  // our reference
+    bool gone_at_lock = false, done = false;
+  };
+  host->create(host->spec("q1", service.url("/desk"), 46));
+  ASSERT_TRUE(run_until([&] { return !host->tokens("q1", "desk ").empty(); }));
+  const std::string page = host->tokens("q1", "desk ").front();
+  Scene scene{host.get(), AccountId("q1")};
+  // From a timer: the dialog runs its own loop while it is open.
+  const guint source = g_timeout_add(50, [](gpointer data) -> gboolean {
+    auto* s = static_cast<Scene*>(data);
+    if (s->dialog == nullptr) {
+      const GType type = g_type_from_name("GtkPrintUnixDialog");
+      for (GtkWidget* window : toplevels_named("")) {
+        if (type != 0 && G_TYPE_CHECK_INSTANCE_TYPE(window, type) && viewable(window)) {
+          s->dialog = GTK_WIDGET(g_object_ref(window));
+        }
+      }
+      if (s->dialog == nullptr) return G_SOURCE_CONTINUE;
+      s->host->hosts->hide(s->account);
+      s->host->hosts->set_locked(true);
+      return G_SOURCE_CONTINUE;
+    }
+    // Destroyed, not merely hidden: the engine has let it go.
+    s->gone_at_lock = gtk_widget_in_destruction(s->dialog) || !gtk_widget_get_realized(s->dialog);
+    s->done = true;
+    return G_SOURCE_REMOVE;
+  }, &scene);
+  host->evaluate("q1", "print();");
+  const bool done = run_until([&] { return scene.done; }, std::chrono::seconds(30));
+  if (!done) g_source_remove(source);
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(scene.gone_at_lock);
+  host->hosts->set_locked(false);
+  host->hosts->show(AccountId("q1"));
+  run_for(std::chrono::milliseconds(300));
+  for (GtkWidget* window : toplevels_named("")) EXPECT_NE(window, scene.dialog);
+  click_through_display(GTK_WIDGET(host->shell->view(*host->hosts->webview(AccountId("q1")))));
+  EXPECT_TRUE(host->wait_title("q1", page + " clicked"));
+  g_object_unref(scene.dialog);
+  host->hosts->destroy(AccountId("q1"));
+}
+
 }  // namespace
 }  // namespace vardeko_lib::webview
 
