@@ -3599,11 +3599,10 @@ TEST_F(ServicePages, ALockedAppKeepsThePagesWindowsOffTheScreen) {
   EXPECT_EQ(popups_of(id) + popups_of("l2"), 0u);
 }
 
-// The menu or list open over a window, if one is.
-GtkWidget* open_over(GtkWidget* window) {
+// A window of that kind shown over the window, if one is.
+GtkWidget* shown_over(GtkWidget* window, bool (*kind)(GtkWidget*)) {
   for (GtkWidget* shown : toplevels_named("")) {
-    if (gtk_window_get_window_type(GTK_WINDOW(shown)) == GTK_WINDOW_POPUP &&
-        gtk_widget_get_visible(shown) &&
+    if (kind(shown) && gtk_widget_get_visible(shown) &&
         gtk_window_get_transient_for(GTK_WINDOW(shown)) == GTK_WINDOW(window)) {
       return shown;
     }
@@ -3611,25 +3610,45 @@ GtkWidget* open_over(GtkWidget* window) {
   return nullptr;
 }
 
+// The menu or list open over a window, if one is.
+GtkWidget* open_over(GtkWidget* window) {
+  return shown_over(window, [](GtkWidget* w) {
+    return gtk_window_get_window_type(GTK_WINDOW(w)) == GTK_WINDOW_POPUP;
+  });
+}
+
+// The file chooser open over a window, if one is.
+GtkWidget* chooser_over(GtkWidget* window) {
+  return shown_over(window, [](GtkWidget* w) -> bool { return GTK_IS_FILE_CHOOSER(w); });
+}
+
+// The front end's stand-in, counting in its title the clicks that reach it.
+void count_front_clicks(Harness& host) {
+  webkit_web_view_load_html(host.front,
+                            "<body style='height:100vh' onclick=\"document.title = 'front ' + "
+                            "(++clicks)\"><script>var clicks = 0; document.title = 'front'"
+                            "</script></body>",
+                            "about:blank");
+  EXPECT_TRUE(run_until([&] { return title_of(host.front) == "front"; }));
+}
+
+// A list of three choices on the page, which marks the one chosen.
+constexpr const char* kChoiceList =
+    "var list = document.createElement('select');"
+    "list.style = 'position:fixed; left:500px; top:300px; width:200px';"
+    "['mot', 'hai', 'ba'].forEach(function (t) { list.add(new Option(t)); });"
+    "list.onchange = function () { mark('chose ' + list.value); };"
+    "document.body.appendChild(list); document.title += ' listed';";
+
 // The page's context menu and the engine's list of a <select> take every
 // click and key of the application while open. At the lock they close, as a
 // click elsewhere closes them, and the lock screen takes the user's next
 // click; the page's choice stays as it was.
 TEST_F(ServicePages, ALockedAppClosesWhatAPageHasOpenOverItsWindow) {
-  webkit_web_view_load_html(host->front,
-                            "<body style='height:100vh' onclick=\"document.title = 'front ' + "
-                            "(++clicks)\"><script>var clicks = 0; document.title = 'front'"
-                            "</script></body>",
-                            "about:blank");
-  ASSERT_TRUE(run_until([&] { return title_of(host->front) == "front"; }));
+  count_front_clicks(*host);
   const std::string id = "m1";
   GtkWidget* detached = detach_desk(*host, service, id, 44);
-  host->evaluate(id,
-                 "var list = document.createElement('select');"
-                 "list.style = 'position:fixed; left:500px; top:300px; width:200px';"
-                 "['mot', 'hai', 'ba'].forEach(function (t) { list.add(new Option(t)); });"
-                 "list.onchange = function () { mark('chose ' + list.value); };"
-                 "document.body.appendChild(list); document.title += ' listed';");
+  host->evaluate(id, kChoiceList);
   ASSERT_TRUE(host->wait_title(id, host->tokens(id, "desk ").front() + " listed"));
 
   struct Row {
@@ -3658,17 +3677,6 @@ TEST_F(ServicePages, ALockedAppClosesWhatAPageHasOpenOverItsWindow) {
   host->hosts->destroy(AccountId(id));
 }
 
-// The file chooser open over a window, if one is.
-GtkWidget* chooser_over(GtkWidget* window) {
-  for (GtkWidget* shown : toplevels_named("")) {
-    if (GTK_IS_FILE_CHOOSER(shown) && gtk_widget_get_visible(shown) &&
-        gtk_window_get_transient_for(GTK_WINDOW(shown)) == GTK_WINDOW(window)) {
-      return shown;
-    }
-  }
-  return nullptr;
-}
-
 // The main window stays at the lock, showing the lock screen, but what a
 // page of it opened over it goes as over a window of its own: its list and
 // its context menu close, so that keys typed while locked neither change
@@ -3677,24 +3685,14 @@ GtkWidget* chooser_over(GtkWidget* window) {
 // it was at the unlock. The lock screen takes the next click where the
 // chooser was.
 TEST_F(ServicePages, ALockedAppTakesAwayWhatAMainWindowPageOpened) {
-  webkit_web_view_load_html(host->front,
-                            "<body style='height:100vh' onclick=\"document.title = 'front ' + "
-                            "(++clicks)\"><script>var clicks = 0; document.title = 'front'"
-                            "</script></body>",
-                            "about:blank");
-  ASSERT_TRUE(run_until([&] { return title_of(host->front) == "front"; }));
+  count_front_clicks(*host);
   const std::string id = "m2";
   const AccountId account(id);
   host->create(host->spec(id, service.url("/desk"), 45));
   WebKitWebView* view = host->shell->view(*host->hosts->webview(account));
   ASSERT_TRUE(run_until([&] { return !host->tokens(id, "desk ").empty(); }));
   const std::string page = host->tokens(id, "desk ").front();
-  host->evaluate(id,
-                 "var list = document.createElement('select');"
-                 "list.style = 'position:fixed; left:500px; top:300px; width:200px';"
-                 "['mot', 'hai', 'ba'].forEach(function (t) { list.add(new Option(t)); });"
-                 "list.onchange = function () { mark('chose ' + list.value); };"
-                 "document.body.appendChild(list); document.title += ' listed';");
+  host->evaluate(id, kChoiceList);
   ASSERT_TRUE(host->wait_title(id, page + " listed"));
   const std::size_t loads = host->loads_finished(id);
 
