@@ -35,6 +35,13 @@
 // stays as it was ("stay"), the only way a reload ends without a load. A
 // process that ends takes the reload with it: nothing loads, and nothing is
 // left to judge.
+// A load the page started itself (a link, a form, a script that sets its
+// address) hangs the same way in its old page's handlers, and nobody asks it
+// again: one that starts while no reload is watched is watched as a reload's
+// load that has started, and its process is judged the same at the end of
+// each round. There is no reload to ask again and no leave prompt of a reload
+// to wait for: a prompt of the page's is a dialog like any other, and such a
+// load replaced or stopped leaves nothing to watch until the next one starts.
 //
 // One guard per web view; it decides, the view's wiring acts. Main thread.
 #include <chrono>
@@ -68,18 +75,20 @@ class ReloadGuard {
   };
 
   // A reload was asked. One asked while another is watched keeps that one's
-  // deadline, so that asking again and again never puts the verdict off; one
+  // deadline, so that asking again and again never puts the verdict off (a
+  // load of the page's own watched then is watched as this reload); one
   // asked behind an open leave prompt is watched once the prompt is answered.
   void reload_asked(Clock::time_point now);
   // A load started: the process took the reload (or went elsewhere). The
-  // old page is still there until the load commits.
-  void load_started();
+  // old page is still there until the load commits. One that starts while no
+  // reload is watched is the page's own, and is watched from `now`.
+  void load_started(Clock::time_point now);
   // The load committed (the new page is in) or failed (nothing more comes
   // of it): the reload is over.
   void load_ended() { reset(); }
-  // The load was cancelled, by another that replaces it or by a stop: the
-  // reload is watched as one not taken yet.
-  void load_cancelled() { started_ = false; }
+  // The load was cancelled, by another that replaces it or by a stop: a
+  // reload is watched as one not taken yet; a load of the page's own is over.
+  void load_cancelled();
   // The page asked the user whether to leave it.
   void leave_prompt_shown();
   // The page's process ended, whoever ended it, or the view goes: a reload it
@@ -99,11 +108,15 @@ class ReloadGuard {
   Verdict check(Clock::time_point now, bool waiting_on_user);
 
   bool watching() const { return watching_; }
+  // Whether the watched load is a reload that was asked, rather than a load
+  // the page started itself.
+  bool reloading() const { return watching_ && reload_; }
   // The number of the question that the last Ask asked.
   std::uint64_t question() const { return question_; }
 
  private:
   bool watching_ = false;
+  bool reload_ = false;   // what is watched was asked as a reload
   bool started_ = false;  // a load started and has neither committed nor failed
   bool prompted_ = false;                         // the leave prompt answered this reload
   std::optional<Clock::time_point> prompt_gone_;  // when the prompt was first seen gone
