@@ -1,14 +1,15 @@
 #pragma once
-// When a reload may end a page's web process. A process stuck in a script
-// loop never takes a reload, and only ending it brings the page back. But the
-// engine's "not responding" is a first guess, made 3 s after any call the
-// process has not taken yet: a page busy for a few seconds, and a page waiting
-// on one of its dialogs (alert, confirm, prompt, the leave prompt, its print
-// dialog), look the same as a hung one for a while. Ending them would cost the
-// user the page's state (a chat client's session) for nothing. Nor is the
-// engine's "responding" an answer: it is refreshed only by the calls that
-// expect a reply (input, mostly), and a reload is none, so a page that took
-// the reload and then hung reads as responding for as long as it hangs.
+// When a reload (or a load the page started itself, see below) may end a page's
+// web process. A process stuck in a script loop never takes a reload, and only
+// ending it brings the page back. But the engine's "not responding" is a first
+// guess, made 3 s after any call the process has not taken yet: a page busy for
+// a few seconds, and a page waiting on one of its dialogs (alert, confirm,
+// prompt, the leave prompt, its print dialog), look the same as a hung one for
+// a while. Ending them would cost the user the page's state (a chat client's
+// session) for nothing. Nor is the engine's "responding" an answer: it is
+// refreshed only by the calls that expect a reply (input, mostly), and a reload
+// is none, so a page that took the reload and then hung reads as responding for
+// as long as it hangs.
 //
 // So a reload is watched for kWatch, and when it has neither loaded nor
 // waits on the user at the end, the page's process is asked a question of
@@ -36,12 +37,12 @@
 // process that ends takes the reload with it: nothing loads, and nothing is
 // left to judge.
 // A load the page started itself (a link, a form, a script that sets its
-// address) hangs the same way in its old page's handlers, and nobody asks it
-// again: one that starts while no reload is watched is watched as a reload's
-// load that has started, and its process is judged the same at the end of
-// each round. There is no reload to ask again and no leave prompt of a reload
-// to wait for: a prompt of the page's is a dialog like any other, and such a
-// load replaced or stopped leaves nothing to watch until the next one starts.
+// address) hangs the same way in its old page's handlers, with no reload
+// asked to watch it: one that starts while no reload is watched is watched as
+// a reload's load that has started, and judged the same at the end of each
+// round. There is no reload to ask again and no leave prompt of a reload to
+// wait for (one of the page's is a dialog like any other), and such a load
+// replaced or stopped leaves nothing to watch until the next one starts.
 //
 // One guard per web view; it decides, the view's wiring acts. Main thread.
 #include <chrono>
@@ -66,7 +67,7 @@ class ReloadGuard {
   static constexpr std::chrono::seconds kLoadFollows{1};
 
   enum class Verdict {
-    Idle,      // no reload is watched
+    Idle,      // no reload or load is watched
     Watching,  // the verdict is not due yet
     Ask,       // ask the page's process the question numbered question() now
     Again,     // the process answered, and no load followed: ask the reload again
