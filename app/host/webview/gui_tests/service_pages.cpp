@@ -548,11 +548,16 @@ struct Harness {
     return posted<vardeko_core::sessions::cmd::LoadFinished>(account);
   }
   // The titles that the test pages give each load ("<prefix><token>"), in
-  // order, without those that only mark a click.
+  // order, without those that only mark a click. Each once: the title of the
+  // first page in a new process may be told twice, read from the page and by
+  // the engine.
   std::vector<std::string> tokens(const std::string& account, const std::string& prefix) const {
     std::vector<std::string> out;
     for (const auto& title : titles(account)) {
-      if (title.starts_with(prefix) && !title.ends_with(" clicked")) out.push_back(title);
+      if (title.starts_with(prefix) && !title.ends_with(" clicked") &&
+          std::find(out.begin(), out.end(), title) == out.end()) {
+        out.push_back(title);
+      }
     }
     return out;
   }
