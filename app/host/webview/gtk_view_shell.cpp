@@ -40,7 +40,7 @@ struct GtkViewShell::View {
   // The process ended after the load under way started: whatever that load
   // reports now, the crash or the restart speaks for it.
   bool ended_in_load = false;
-  guint reload_tick = 0;  // while the guard watches a reload
+  guint reload_tick = 0;             // while the guard watches a reload or a load
   GCancellable* question = nullptr;  // our reference, while the guard's question is out
   // For the answers to the guard's questions, which may come after the view is gone.
   std::shared_ptr<View*> self = std::make_shared<View*>(this);
@@ -150,13 +150,33 @@ void stop_reload_tick(View* view) {
   drop_question(view);
 }
 
-// Ends the page's process and loads the page again in a new one. The end
-// asked for here is no crash: the account stays loading.
-void restart_page(View* view) {
+// Where a load the page started itself was going: the address of its main
+// resource, known once its request has gone out, else the account's. Only a
+// web address: a data: or blob: one would come in as the host's own load.
+std::string own_load_target(View* view) {
+  WebKitWebResource* main = webkit_web_view_get_main_resource(view->web_view);
+  const char* uri = main != nullptr ? webkit_web_resource_get_uri(main) : nullptr;
+  const char* scheme = uri != nullptr ? g_uri_peek_scheme(uri) : nullptr;
+  if (scheme == nullptr ||
+      (std::string_view(scheme) != "http" && std::string_view(scheme) != "https")) {
+    return view->request.url;
+  }
+  return uri;
+}
+
+// Ends the page's process and loads the page again in a new one, or, for a
+// load the page started itself, the page it was going to. The end asked for
+// here is no crash: the account stays loading.
+void restart_page(View* view, bool own_load) {
   logging::log(logging::Level::Warn, kTarget, "web process not responding, restarted",
                {{"webview", view->label}});
+  const std::string target = own_load ? own_load_target(view) : std::string();
   webkit_web_view_terminate_web_process(view->web_view);
-  load_again(view);
+  if (own_load) {
+    webkit_web_view_load_uri(view->web_view, target.c_str());
+  } else {
+    load_again(view);
+  }
 }
 
 // The guard's question to the page's process: a script of the host's, in a
@@ -198,6 +218,8 @@ void ask_page(View* view) {
 gboolean on_reload_tick(gpointer data) {
   auto* view = static_cast<View*>(data);
   namespace sessions = vardeko_core::sessions;
+  // Read before the verdict, which ends the watch.
+  const bool own_load = view->reload_guard.watching() && !view->reload_guard.reloading();
   switch (view->reload_guard.check(ReloadGuard::Clock::now(), waiting_on_user(view))) {
     case ReloadGuard::Verdict::Watching: return G_SOURCE_CONTINUE;
     case ReloadGuard::Verdict::Ask: ask_page(view); return G_SOURCE_CONTINUE;
@@ -213,11 +235,20 @@ gboolean on_reload_tick(gpointer data) {
       // leaves the loading mark the reload gave it.
       post(view, sessions::Cmd{sessions::cmd::LoadFinished{view->request.account}});
       break;
-    case ReloadGuard::Verdict::Restart: restart_page(view); break;
+    case ReloadGuard::Verdict::Restart:
+      restart_page(view, own_load);
+      break;
   }
   view->reload_tick = 0;
   drop_question(view);
   return G_SOURCE_REMOVE;
+}
+
+// Judges what the guard watches until it is over.
+void watch_loads(View* view) {
+  if (view->reload_tick == 0 && view->reload_guard.watching()) {
+    view->reload_tick = g_timeout_add(kReloadTickMs, on_reload_tick, view);
+  }
 }
 
 // A reload waits neither for a slow server nor for a busy page nor for the
@@ -226,9 +257,7 @@ gboolean on_reload_tick(gpointer data) {
 void reload_page(View* view) {
   load_again(view);
   view->reload_guard.reload_asked(ReloadGuard::Clock::now());
-  if (view->reload_tick == 0) {
-    view->reload_tick = g_timeout_add(kReloadTickMs, on_reload_tick, view);
-  }
+  watch_loads(view);
 }
 
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
@@ -268,7 +297,10 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_STARTED) {
     view->load_failure.reset();
     view->ended_in_load = false;
-    view->reload_guard.load_started();
+    // The page's own load (a link, a form, its script) hangs in the old
+    // page's handlers as a reload does, and is watched the same.
+    view->reload_guard.load_started(ReloadGuard::Clock::now());
+    watch_loads(view);
     post(view, sessions::Cmd{sessions::cmd::LoadStarted{view->request.account}});
   } else if (event == WEBKIT_LOAD_COMMITTED) {
     // The new page is in: the old one and its handlers are gone.

@@ -3,6 +3,7 @@
 namespace vardeko_lib::webview {
 
 void ReloadGuard::reload_asked(Clock::time_point now) {
+  reload_ = true;
   if (!watching_) {
     watching_ = true;
     deadline_ = now + kWatch;
@@ -15,16 +16,27 @@ void ReloadGuard::reload_asked(Clock::time_point now) {
   }
 }
 
-void ReloadGuard::load_started() {
-  if (!watching_) return;
+void ReloadGuard::load_started(Clock::time_point now) {
+  if (!watching_) {
+    watching_ = true;
+    deadline_ = now + kWatch;
+  }
   started_ = true;
   // A load after the leave prompt is the user's "Leave": the prompt is over.
   prompted_ = false;
   prompt_gone_.reset();
 }
 
+void ReloadGuard::load_cancelled() {
+  if (reload_) {
+    started_ = false;
+  } else {
+    reset();
+  }
+}
+
 void ReloadGuard::leave_prompt_shown() {
-  if (!watching_) return;
+  if (!reloading()) return;
   prompted_ = true;
   prompt_gone_.reset();
   asking_ = false;
@@ -32,7 +44,7 @@ void ReloadGuard::leave_prompt_shown() {
 }
 
 void ReloadGuard::reset() {
-  watching_ = started_ = prompted_ = asking_ = false;
+  watching_ = reload_ = started_ = prompted_ = asking_ = false;
   prompt_gone_.reset();
   answer_.reset();
 }

@@ -1,14 +1,15 @@
 #pragma once
-// When a reload may end a page's web process. A process stuck in a script
-// loop never takes a reload, and only ending it brings the page back. But the
-// engine's "not responding" is a first guess, made 3 s after any call the
-// process has not taken yet: a page busy for a few seconds, and a page waiting
-// on one of its dialogs (alert, confirm, prompt, the leave prompt, its print
-// dialog), look the same as a hung one for a while. Ending them would cost the
-// user the page's state (a chat client's session) for nothing. Nor is the
-// engine's "responding" an answer: it is refreshed only by the calls that
-// expect a reply (input, mostly), and a reload is none, so a page that took
-// the reload and then hung reads as responding for as long as it hangs.
+// When a reload (or a load the page started itself, see below) may end a page's
+// web process. A process stuck in a script loop never takes a reload, and only
+// ending it brings the page back. But the engine's "not responding" is a first
+// guess, made 3 s after any call the process has not taken yet: a page busy for
+// a few seconds, and a page waiting on one of its dialogs (alert, confirm,
+// prompt, the leave prompt, its print dialog), look the same as a hung one for
+// a while. Ending them would cost the user the page's state (a chat client's
+// session) for nothing. Nor is the engine's "responding" an answer: it is
+// refreshed only by the calls that expect a reply (input, mostly), and a reload
+// is none, so a page that took the reload and then hung reads as responding for
+// as long as it hangs.
 //
 // So a reload is watched for kWatch, and when it has neither loaded nor
 // waits on the user at the end, the page's process is asked a question of
@@ -35,6 +36,13 @@
 // stays as it was ("stay"), the only way a reload ends without a load. A
 // process that ends takes the reload with it: nothing loads, and nothing is
 // left to judge.
+// A load the page started itself (a link, a form, a script that sets its
+// address) hangs the same way in its old page's handlers, with no reload
+// asked to watch it: one that starts while no reload is watched is watched as
+// a reload's load that has started, and judged the same at the end of each
+// round. There is no reload to ask again and no leave prompt of a reload to
+// wait for (one of the page's is a dialog like any other), and such a load
+// replaced or stopped leaves nothing to watch until the next one starts.
 //
 // One guard per web view; it decides, the view's wiring acts. Main thread.
 #include <chrono>
@@ -59,7 +67,7 @@ class ReloadGuard {
   static constexpr std::chrono::seconds kLoadFollows{1};
 
   enum class Verdict {
-    Idle,      // no reload is watched
+    Idle,      // no reload or load is watched
     Watching,  // the verdict is not due yet
     Ask,       // ask the page's process the question numbered question() now
     Again,     // the process answered, and no load followed: ask the reload again
@@ -68,18 +76,20 @@ class ReloadGuard {
   };
 
   // A reload was asked. One asked while another is watched keeps that one's
-  // deadline, so that asking again and again never puts the verdict off; one
+  // deadline, so that asking again and again never puts the verdict off (a
+  // load of the page's own watched then is watched as this reload); one
   // asked behind an open leave prompt is watched once the prompt is answered.
   void reload_asked(Clock::time_point now);
   // A load started: the process took the reload (or went elsewhere). The
-  // old page is still there until the load commits.
-  void load_started();
+  // old page is still there until the load commits. One that starts while no
+  // reload is watched is the page's own, and is watched from `now`.
+  void load_started(Clock::time_point now);
   // The load committed (the new page is in) or failed (nothing more comes
   // of it): the reload is over.
   void load_ended() { reset(); }
-  // The load was cancelled, by another that replaces it or by a stop: the
-  // reload is watched as one not taken yet.
-  void load_cancelled() { started_ = false; }
+  // The load was cancelled, by another that replaces it or by a stop: a
+  // reload is watched as one not taken yet; a load of the page's own is over.
+  void load_cancelled();
   // The page asked the user whether to leave it.
   void leave_prompt_shown();
   // The page's process ended, whoever ended it, or the view goes: a reload it
@@ -99,11 +109,15 @@ class ReloadGuard {
   Verdict check(Clock::time_point now, bool waiting_on_user);
 
   bool watching() const { return watching_; }
+  // Whether the watched load is a reload that was asked, rather than a load
+  // the page started itself.
+  bool reloading() const { return watching_ && reload_; }
   // The number of the question that the last Ask asked.
   std::uint64_t question() const { return question_; }
 
  private:
   bool watching_ = false;
+  bool reload_ = false;   // what is watched was asked as a reload
   bool started_ = false;  // a load started and has neither committed nor failed
   bool prompted_ = false;                         // the leave prompt answered this reload
   std::optional<Clock::time_point> prompt_gone_;  // when the prompt was first seen gone

@@ -11,7 +11,8 @@ namespace {
 
 using V = ReloadGuard::Verdict;
 
-// What the view sees, at a time in seconds after the first reload. A check
+// What the view sees, at a time in seconds after the first reload (or the
+// first load, when the page started it itself). A check
 // carries whether a dialog of the page is open, and the verdict it must give.
 // An answer answers the question of the last Ask, or of the Ask it counts
 // (1: the first of the case).
@@ -163,6 +164,31 @@ TEST(ReloadGuard, EndsOnlyAProcessThatDoesNotAnswerAtTheEndOfTheWatch) {
       {"a reload after the process ended is watched from its own ask",
        {ask(0), ended(2), ask(20), check(29.9, no, V::Watching), check(30, no, V::Ask),
         check(33, no, V::Restart)}},
+      // A load the page started itself (a link, a script setting its address):
+      // its old page hangs in its handlers as under a reload.
+      {"the page's own load, hung after its start",
+       {load(0), check(9.9, no, V::Watching), check(10, no, V::Ask), check(12.9, no, V::Watching),
+        check(13, no, V::Restart), check(14, no, V::Idle)}},
+      {"the page's own load to a slow server: answered round after round, never asked again",
+       {load(0), check(10, no, V::Ask), answer(10.01), check(10.5, no, V::Watching),
+        check(11.6, no, V::Watching), check(20.4, no, V::Watching), check(20.5, no, V::Ask),
+        answer(20.6), check(21.7, no, V::Watching), check(30.4, no, V::Watching), commit(30.45),
+        check(40, no, V::Idle)}},
+      {"the page's own load committed", {load(0), commit(0.4), check(10, no, V::Idle)}},
+      {"the page's own load failed", {load(0), fail(3), check(10, no, V::Idle)}},
+      {"the page's own load stopped: nothing is left to judge",
+       {load(0), cancel(1), check(10, no, V::Idle), check(13, no, V::Idle)}},
+      {"the page's own load replaced by another of its own: watched from the new one's start",
+       {load(0), cancel(5), load(5.01), check(10, no, V::Watching), check(15.01, no, V::Ask),
+        check(18.01, no, V::Restart)}},
+      {"a reload asked over the page's own load keeps its deadline and is a reload from then on",
+       {load(0), ask(5), cancel(5.1), check(10, no, V::Ask), answer(10.1),
+        check(11.2, no, V::Again)}},
+      {"a leave prompt while the page's own load is watched is a dialog of the page's",
+       {load(0), prompt(2), check(3, yes, V::Watching), check(8, no, V::Watching),
+        check(9, no, V::Watching), check(13, no, V::Ask), check(16, no, V::Restart)}},
+      {"the process ends under the page's own load",
+       {load(0), ended(2), check(10, no, V::Idle), check(13, no, V::Idle)}},
   };
   for (const auto& c : cases) {
     ReloadGuard guard;
@@ -177,7 +203,7 @@ TEST(ReloadGuard, EndsOnlyAProcessThatDoesNotAnswerAtTheEndOfTheWatch) {
           guard.reload_asked(at);
           break;
         case Step::LoadStarted:
-          guard.load_started();
+          guard.load_started(at);
           break;
         case Step::Committed:
         case Step::LoadFailed:

@@ -51,7 +51,7 @@ target_link_libraries(vardeko_webview_gui_tests PRIVATE vardeko_lib vardeko_lib_
 target_compile_options(vardeko_webview_gui_tests PRIVATE ${VARDEKO_WARNINGS})
 add_test(NAME webview.gui
   COMMAND "${VARDEKO_SESSION}" --timeout 460 sh -c
-          "\"$0\" --gtest_filter=-*Restart*:*.AReload*:*.EngineDialogs*:*.ASlowServer*:*.APageThatDidNotLoad*:*.AFailedPage*:*.ALocked* && VARDEKO_GUI_SECOND_RUN=1 \"$0\" --gtest_filter=*Restart*"
+          "\"$0\" --gtest_filter=-*Restart*:*.AReload*:*.EngineDialogs*:*.ASlowServer*:*.APageThatDidNotLoad*:*.AFailedPage*:*.APagesOwnNavigation*:*.ALocked* && VARDEKO_GUI_SECOND_RUN=1 \"$0\" --gtest_filter=*Restart*"
           $<TARGET_FILE:vardeko_webview_gui_tests>)
 # The reload guard's pages wait on their dialogs for real: a session of their
 # own, beside the rest; the pages whose processes end, in one more, where an
@@ -70,11 +70,11 @@ add_test(NAME webview.gui_reload_ended
 add_test(NAME webview.gui_reload_stacked
   COMMAND "${VARDEKO_SESSION}" --timeout 460 $<TARGET_FILE:vardeko_webview_gui_tests>
           --gtest_filter=*.AReloadMeetsStackedDialogs)
-# Loads that are slow or fail, with the whole core behind the views, in a
-# session of their own: real clicks on the views and their windows.
+# Loads that are slow, hang or fail, with the whole core behind the views, in
+# a session of their own: real clicks on the views and their windows.
 add_test(NAME webview.gui_loads
   COMMAND "${VARDEKO_SESSION}" --timeout 200 $<TARGET_FILE:vardeko_webview_gui_tests>
-          --gtest_filter=*.ASlowServer*:*.APageThatDidNotLoad*:*.AFailedPage*)
+          --gtest_filter=*.ASlowServer*:*.APageThatDidNotLoad*:*.AFailedPage*:*.APagesOwnNavigation*)
 # Real clicks on the engine's dialogs, in a session of their own: nothing else
 # on the display, and the dialogs' texts as the engine writes them.
 add_test(NAME webview.gui_dialog_clicks

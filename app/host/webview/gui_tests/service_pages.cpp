@@ -147,6 +147,9 @@ class Service {
     return "http://localhost:" + std::to_string(port_) + std::string(path);
   }
   std::vector<Request> requests;
+  // Told of each request's path as it comes in, also while a dialog of the
+  // engine's runs its own loop.
+  std::function<void(const std::string&)> heard;
 
   // Answers the requests for /slow and /login-late that are still waiting, as
   // a server that sends its first byte only now.
@@ -193,6 +196,7 @@ class Service {
     const char* query = g_uri_get_query(uri);
     service->requests.push_back({path, query ? query : "", cookie ? cookie : "",
                                  authorization ? authorization : ""});
+    if (service->heard) service->heard(path);
 
     SoupMessageHeaders* out = soup_server_message_get_response_headers(msg);
     std::string body;
@@ -545,11 +549,16 @@ struct Harness {
     return posted<vardeko_core::sessions::cmd::LoadFinished>(account);
   }
   // The titles that the test pages give each load ("<prefix><token>"), in
-  // order, without those that only mark a click.
+  // order, without those that only mark a click. Each once: the title of the
+  // first page in a new process may be told twice, read from the page and by
+  // the engine.
   std::vector<std::string> tokens(const std::string& account, const std::string& prefix) const {
     std::vector<std::string> out;
     for (const auto& title : titles(account)) {
-      if (title.starts_with(prefix) && !title.ends_with(" clicked")) out.push_back(title);
+      if (title.starts_with(prefix) && !title.ends_with(" clicked") &&
+          std::find(out.begin(), out.end(), title) == out.end()) {
+        out.push_back(title);
+      }
     }
     return out;
   }
@@ -645,13 +654,33 @@ struct Harness {
   std::unique_ptr<ServiceWebviews> hosts;
 };
 
+// What a page runs to tell that it has begun what follows: it asks the
+// server for /begun. A title it set would reach nobody until its task ends.
+constexpr std::string_view kBegun = "fetch('/begun');";
+
 class ServicePages : public ::testing::Test {
  protected:
   void SetUp() override {
     if (gdk_display_get_default() == nullptr) GTEST_SKIP() << "no display: run through tests/session/run.sh";
     host = std::make_unique<Harness>();
   }
-  void TearDown() override { host.reset(); }
+  void TearDown() override {
+    service.heard = nullptr;
+    host.reset();
+  }
+
+  // How often the pages asked the server for `path`.
+  std::size_t requests_for(std::string_view path) const {
+    return std::count_if(service.requests.begin(), service.requests.end(),
+                         [&](const Request& r) { return r.path == path; });
+  }
+  // Has the account's page loop for good from a task of its own, and returns
+  // once the loop has begun: a reload asked sooner could reach the page first.
+  bool hang(const std::string& id) {
+    const auto before = requests_for("/begun");
+    host->evaluate(id, "setTimeout(function () {" + std::string(kBegun) + " for (;;) {} }, 0);");
+    return run_until([&] { return requests_for("/begun") > before; });
+  }
 
   Service service;
   std::unique_ptr<Harness> host;
@@ -1749,8 +1778,7 @@ TEST_F(ServicePages, AReloadRecoversAPageStuckInALoop) {
   };
   ASSERT_TRUE(run_until([&] { return phase() == sessions::Phase::Ready; }));
   const std::string label = *host->hosts->webview(AccountId("b1"));
-  host->evaluate("b1", "setTimeout(function () { for (;;) {} }, 0);");
-  run_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(hang("b1"));
 
   ASSERT_TRUE(running.request(sessions::Cmd{sessions::cmd::Reload{AccountId("b1")}}));
   EXPECT_EQ(phase(), sessions::Phase::Loading);
@@ -1949,7 +1977,9 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
   enum class Waits { Nothing, LeavePrompt, Dialog, Print, PopupDialog, Login };
   struct Row {
     std::string name;
-    std::string work;  // what the page is doing when the reload comes
+    // What the page is doing when the reload comes, 1 s after the page
+    // tells that it has begun (begun).
+    std::string work;
     Waits waits;
     bool ended;
     // The page hangs only once it has taken the reload.
@@ -1958,40 +1988,48 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
   auto busy = [](int ms) {
     return "for (var end = Date.now() + " + std::to_string(ms) + "; Date.now() < end;) {}";
   };
+  const std::string begun(kBegun);
   const std::vector<Row> rows = {
       {"asking whether to leave", "", Waits::LeavePrompt, false},
-      {"showing an alert", "alert('x');", Waits::Dialog, false},
-      {"asking to confirm", "confirm('x');", Waits::Dialog, false},
-      {"in its print dialog", "print();", Waits::Print, false},
+      {"showing an alert", begun + "alert('x');", Waits::Dialog, false},
+      {"asking to confirm", begun + "confirm('x');", Waits::Dialog, false},
+      {"in its print dialog", begun + "print();", Waits::Print, false},
       // A popup runs in its opener's process.
       {"waiting on its popup's alert", "", Waits::PopupDialog, false},
-      {"busy for 5 s", busy(5000), Waits::Nothing, false},
+      {"busy for 5 s", begun + busy(5000), Waits::Nothing, false},
       // Busy until 10.5 s after the reload, past the guard's watch: it answers
       // the guard's question after its task, and only then goes on.
-      {"busy past the watch, then taking the reload", busy(11500), Waits::Nothing, false},
+      {"busy past the watch, then taking the reload", begun + busy(11500), Waits::Nothing, false},
       {"busy past the watch, then stuck in its leave handler",
-       "addEventListener('beforeunload', function () { for (;;) {} });" + busy(11500),
+       "addEventListener('beforeunload', function () { for (;;) {} });" + begun + busy(11500),
        Waits::Nothing, true, true},
       {"busy past the watch, then stuck in a timer it queued",
-       "setTimeout(function () { for (;;) {} }, 0);" + busy(11500), Waits::Nothing, true, true},
-      {"stuck in a loop", "for (;;) {}", Waits::Nothing, true},
+       "setTimeout(function () { for (;;) {} }, 0);" + begun + busy(11500), Waits::Nothing, true,
+       true},
+      {"stuck in a loop", begun + "for (;;) {}", Waits::Nothing, true},
       // The load starts, and the old page hangs before the new one commits.
       {"stuck in its unload handler",
-       "addEventListener('unload', function () { for (;;) {} });", Waits::Nothing, true, true},
+       "addEventListener('unload', function () { for (;;) {} });" + begun, Waits::Nothing, true,
+       true},
       {"stuck in its pagehide handler",
-       "addEventListener('pagehide', function () { for (;;) {} });", Waits::Nothing, true, true},
+       "addEventListener('pagehide', function () { for (;;) {} });" + begun, Waits::Nothing, true,
+       true},
       {"busy for 2 s, then stuck in a timer it queued",
-       "setTimeout(function () { for (;;) {} }, 0);" + busy(2000), Waits::Nothing, true, true},
+       "setTimeout(function () { for (;;) {} }, 0);" + begun + busy(2000), Waits::Nothing, true,
+       true},
       // The reload is taken, and the engine hears nothing of the page since:
       // it still reads the process as answering.
       {"stuck in its leave handler",
-       "addEventListener('beforeunload', function () { for (;;) {} });", Waits::Nothing, true,
-       true},
+       "addEventListener('beforeunload', function () { for (;;) {} });" + begun, Waits::Nothing,
+       true, true},
       {"stuck in a loop once its alert is answered",
-       "alert('x'); setTimeout(function () { for (;;) {} }, 0);", Waits::Dialog, true, true},
+       begun + "alert('x'); setTimeout(function () { for (;;) {} }, 0);", Waits::Dialog, true,
+       true},
       // Its request asked for a login; the engine's dialog for it is open.
       {"stuck in a loop behind a login dialog",
-       "fetch('/login').catch(function () {}); setTimeout(function () { for (;;) {} }, 200);",
+       "fetch('/login').catch(function () {});"
+       "setTimeout(function () {" +
+           begun + " for (;;) {} }, 200);",
        Waits::Login, true},
   };
   // Long past the engine's first guess, 3 s after the reload.
@@ -2022,6 +2060,7 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
     PrintDialogs printer(GTK_WINDOW(host->window));
     printer.hold_for(kUserReads);
     std::unique_ptr<PageDialogs> popup_dialogs;
+    const auto finished_before = host->loads_finished(id);
     if (asks) {
       // The engine asks only on a page the user has acted on.
       host->click(id);
@@ -2033,14 +2072,16 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
       popup_dialogs = std::make_unique<PageDialogs>(popup);
       ASSERT_TRUE(run_until([&] { return popup_dialogs->open(); }));
     } else {
+      service.heard = [&reload_in, account](const std::string& path) {
+        if (path == "/begun") reload_in(account, 1000);
+      };
       host->evaluate(id, "setTimeout(function () {" + row.work +
                              " document.title = 'done ' + token; }, 0);");
     }
     if (row.waits == Waits::Login) {
       ASSERT_TRUE(run_until([&] { return login_dialog_open(host->shell->view(label)); }));
     }
-    const auto finished_before = host->loads_finished(id);
-    reload_in(account, 1000);
+    if (row.work.empty()) reload_in(account, 1000);
     if (row.waits == Waits::LeavePrompt || row.waits == Waits::Dialog) {
       ASSERT_TRUE(run_until([&] { return dialogs.open(); }));
       run_for(kUserReads);
@@ -2063,6 +2104,7 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
     if (row.waits == Waits::Print) {
       EXPECT_EQ(printer.answered, 1);
     }
+    service.heard = nullptr;
     host->hosts->destroy(account);
   }
 
@@ -2085,8 +2127,7 @@ TEST_F(ServicePages, AReloadWhileThePageIsBusyOrWaitingOnTheUser) {
   dialogs.answer(false);
   EXPECT_TRUE(run_until([&] { return finished() == loaded + 1; }, std::chrono::seconds(3)));
   EXPECT_EQ(tokens("g0", "leave ").size(), 1u);
-  host->evaluate("g0", "setTimeout(function () { for (;;) {} }, 0);");
-  run_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(hang("g0"));
   host->hosts->reload(account);
   EXPECT_TRUE(run_until([&] { return tokens("g0", "leave ").size() == 2; }, std::chrono::seconds(30)));
   EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), 1u);
@@ -2236,7 +2277,12 @@ TEST_F(ServicePages, AReloadMeetsAnEndedProcess) {
       host->click(id);
       ASSERT_TRUE(host->wait_title(id, tokens(id, prefix).front() + " clicked"));
     } else {
-      host->evaluate(id, "setTimeout(function () {" + row.work + "}, 0);");
+      const auto begun = requests_for("/begun");
+      host->evaluate(id, "setTimeout(function () {" + std::string(kBegun) + row.work + "}, 0);");
+      // The reload meets the page at its work.
+      if (row.after_reload) {
+        ASSERT_TRUE(run_until([&] { return requests_for("/begun") > begun; }));
+      }
     }
     if (row.waits == Waits::Dialog) {
       ASSERT_TRUE(run_until([&] { return dialogs.open(); }));
@@ -2274,8 +2320,7 @@ TEST_F(ServicePages, AReloadMeetsAnEndedProcess) {
     ASSERT_TRUE(run_until([&] { return tokens(id, prefix).size() == 2; }));
     EXPECT_TRUE(run_until([&] { return host->loads_finished(id) > finished; }));
     // The new page hangs, and one reload ends it.
-    host->evaluate(id, "setTimeout(function () { for (;;) {} }, 0);");
-    run_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(hang(id));
     host->hosts->reload(account);
     EXPECT_TRUE(run_until([&] { return tokens(id, prefix).size() == 3; }, std::chrono::seconds(30)));
     EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), 1u);
@@ -2700,6 +2745,78 @@ TEST_F(ServicePages, ASlowServerUnderAReloadEndsNothingAndIsAskedOnce) {
   host->hosts->destroy(AccountId("k1"));
 }
 
+// A page that leaves by itself (its script sets its address, the user clicks
+// one of its links) hangs as under a reload when its old document loops in
+// its pagehide handler: the new page never comes in. Its process is ended,
+// with no crash of the account's, and the page it was going to loads in a new
+// one, once. One whose new page is only slow to come (a slow server) ends
+// nothing, and is asked for once.
+TEST_F(ServicePages, APagesOwnNavigationThatHangsIsRecoveredAndASlowOneIsLeftAlone) {
+  enum class Leaves { ByAddress, ByLink };
+  struct Row {
+    std::string name;
+    Leaves leaves;
+    std::string target;  // where it goes: /inside (the link's), or /slow
+    bool hangs;          // its old document loops in pagehide
+  };
+  const std::vector<Row> rows = {
+      {"by its address, its old document stuck in pagehide", Leaves::ByAddress, "/inside", true},
+      {"by a link clicked, its old document stuck in pagehide", Leaves::ByLink, "/inside", true},
+      {"by its address, to a slow server", Leaves::ByAddress, "/slow", false},
+  };
+  namespace sessions = vardeko_core::sessions;
+  fakes::LogCapture log;
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string id = "n" + std::to_string(++n);
+    const AccountId account(id);
+    const auto menus = requests_for("/menu");
+    const auto targets = requests_for(row.target);
+    // A link to /inside over the whole page.
+    host->create(host->spec(id, service.url("/menu"), static_cast<std::uint8_t>(130 + n)));
+    const std::string label = *host->hosts->webview(account);
+    WebKitWebView* view = host->shell->view(label);
+    ASSERT_TRUE(run_until([&] { return host->loads_finished(id) == 1; }));
+    const auto begun = requests_for("/begun");
+    std::string script =
+        row.hangs ? "addEventListener('pagehide', function () { for (;;) {} });" : "";
+    if (row.leaves == Leaves::ByAddress) {
+      script += "setTimeout(function () { location.href = '" + row.target + "'; }, 0);";
+    }
+    host->evaluate(id, script + std::string(kBegun));
+    ASSERT_TRUE(run_until([&] { return requests_for("/begun") > begun; }));
+    if (row.leaves == Leaves::ByLink) click_through_display(GTK_WIDGET(view));
+    ASSERT_TRUE(run_until([&] { return requests_for(row.target) == targets + 1; }));
+
+    if (row.hangs) {
+      EXPECT_TRUE(
+          run_until([&] { return host->loads_finished(id) == 2; }, std::chrono::seconds(30)));
+      EXPECT_TRUE(host->wait_title(id, "page " + row.target));
+      EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), 1u);
+      // The new process loaded the page the old one was going to, not the
+      // account's own.
+      EXPECT_EQ(requests_for("/menu"), menus + 1);
+    } else {
+      // Two whole rounds of the watch.
+      run_for(std::chrono::seconds(25));
+      EXPECT_EQ(requests_for(row.target), targets + 1);
+      EXPECT_EQ(log.count("web process not responding, restarted webview=" + label), 0u);
+      EXPECT_EQ(host->loads_finished(id), 1u);
+      service.answer_held();
+      EXPECT_TRUE(run_until([&] { return host->loads_finished(id) == 2; }));
+      EXPECT_TRUE(host->wait_title(id, "page " + row.target));
+      EXPECT_EQ(requests_for(row.target), targets + 1);
+    }
+    const char* uri = webkit_web_view_get_uri(view);
+    EXPECT_EQ(std::string(uri ? uri : ""), service.url(row.target));
+    run_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(host->loads_finished(id), 2u);
+    EXPECT_EQ(host->posted<sessions::cmd::Terminated>(id), 0u);
+    host->hosts->destroy(account);
+  }
+}
+
 // A messenger that answers on its own port only while it runs, closing every
 // connection after its answer: once it stops, a load is refused at once.
 class PortServer {
@@ -2973,8 +3090,7 @@ TEST_F(ServicePages, AnEndedProcessLeavesThePagesTitle) {
 
     if (row.hangs) {
       // The page takes no reload: only the host's restart brings it back.
-      host->evaluate(id, "setTimeout(function () { for (;;) {} }, 0);");
-      run_for(std::chrono::milliseconds(300));
+      ASSERT_TRUE(hang(id));
       host->hosts->reload(account);
     } else {
       const int pid = page_process({others.begin(), others.end()});
@@ -3028,8 +3144,7 @@ TEST_F(ServicePages, ADetachedWindowSaysItsPageHasEnded) {
   EXPECT_FALSE(shown());
 
   // A hung page, which only the host's restart brings back.
-  host->evaluate("w1", "setTimeout(function () { for (;;) {} }, 0);");
-  run_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(hang("w1"));
   host->hosts->reload(account);
   ASSERT_TRUE(run_until([&] { return host->loads_finished("w1") == 2; }, std::chrono::seconds(30)));
   EXPECT_EQ(shows, 0);
