@@ -85,8 +85,9 @@ add_test(NAME webview.gui_dialog_clicks
 add_test(NAME webview.gui_lock
   COMMAND "${VARDEKO_SESSION}" --timeout 120 $<TARGET_FILE:vardeko_webview_gui_tests>
           --gtest_filter=*.ALocked*)
-# What a window over the main window uncovers, on screen: with the engine's
-# accelerated compositing, as users run it (the session turns it off).
+# What a window over the main window or a detached account uncovers, on
+# screen: with the engine's accelerated compositing, as users run it (the
+# session turns it off).
 add_test(NAME webview.gui_repaint
   COMMAND "${VARDEKO_SESSION}" --timeout 120 env -u WEBKIT_DISABLE_COMPOSITING_MODE
           $<TARGET_FILE:vardeko_webview_gui_tests> --gtest_filter=*.WhatAWindow*)

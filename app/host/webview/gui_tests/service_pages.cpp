@@ -3669,6 +3669,36 @@ TEST_F(ServicePages, WhatAWindowOverTheMainWindowUncoversIsDrawnAgainAtOnce) {
   host->hosts->destroy(AccountId(id));
 }
 
+// The same in a detached account's window: another program's window comes
+// over the page and goes.
+TEST_F(ServicePages, WhatAWindowOverADetachedAccountUncoversIsDrawnAgainAtOnce) {
+  const std::string id = "o1";
+  GtkWidget* detached = detach_desk(*host, service, id, 53);
+  host->evaluate(id, "document.body.style.background = '#e00000';");
+  const GdkPoint point = on_screen(detached, 100, 100);
+  ASSERT_TRUE(run_until([&] { return on_screen_colour(point) == 0xe00000; }));
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = 0xffff00;
+  const Window cover =
+      XCreateWindow(other, DefaultRootWindow(other), point.x - 50, point.y - 50, 200, 200, 0,
+                    CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
+  XMapWindow(other, cover);
+  XSync(other, False);
+  ASSERT_TRUE(run_until([&] { return on_screen_colour(point) == 0xffff00; }));
+  run_for(std::chrono::milliseconds(300));
+  XUnmapWindow(other, cover);
+  XSync(other, False);
+  // Not drawn again at once, it would stay grey: nothing draws the window
+  // whole here.
+  EXPECT_TRUE(
+      run_until([&] { return on_screen_colour(point) == 0xe00000; }, std::chrono::seconds(3)))
+      << std::hex << on_screen_colour(point);
+  XCloseDisplay(other);
+  host->hosts->destroy(AccountId(id));
+}
+
 }  // namespace
 }  // namespace vardeko_lib::webview
 
