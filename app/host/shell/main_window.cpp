@@ -8,6 +8,7 @@
 #include "app/host/shell/ipc_script.h"
 #include "app/host/shell/ipc_transport.h"
 #include "app/host/shell/menu_gtk.h"
+#include "app/host/webview/uncovered_repaint.h"
 
 namespace vardeko_lib::shell {
 
@@ -68,6 +69,9 @@ std::expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create(
   w->window_ = GTK_WINDOW(window);
   gtk_widget_set_name(window, std::string(kWindowLabel).c_str());
   gtk_window_set_title(w->window_, "Vardeko");
+  // Where a window over it moved away, the front end and the accounts draw
+  // again at once, also without a compositing manager.
+  webview::repaint_whole_when_uncovered(w->window_);
 
   GBytes* icon_bytes = g_bytes_new_static(setup.icon.data(), setup.icon.size());
   GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(

@@ -29,7 +29,13 @@ add_executable(vardeko_shell_gui_tests "${_gui}/main_window_gui.cpp")
 target_link_libraries(vardeko_shell_gui_tests PRIVATE vardeko_lib vardeko_lib_fakes GTest::gtest)
 target_compile_options(vardeko_shell_gui_tests PRIVATE ${VARDEKO_WARNINGS})
 add_test(NAME shell_gui_window
-  COMMAND "${VARDEKO_SESSION}" --timeout 45 $<TARGET_FILE:vardeko_shell_gui_tests>)
+  COMMAND "${VARDEKO_SESSION}" --timeout 45 $<TARGET_FILE:vardeko_shell_gui_tests>
+          --gtest_filter=-*.WhatAnotherWindowUncovers*)
+# What another window uncovers, on screen: with the engine's accelerated
+# compositing, as users run it (the session turns it off).
+add_test(NAME shell_gui_repaint
+  COMMAND "${VARDEKO_SESSION}" --timeout 45 env -u WEBKIT_DISABLE_COMPOSITING_MODE
+          $<TARGET_FILE:vardeko_shell_gui_tests> --gtest_filter=*.WhatAnotherWindowUncovers*)
 # The stop path: a keyring and a notification server that never answer, the
 # hang-up signal and a lost display.
 add_executable(vardeko_silent_services "${_gui}/silent_services.cpp")
@@ -54,7 +60,7 @@ add_test(NAME shell_gui_clipboard
 # GTK, GLib, WebKit and fontconfig keep memory until the process ends; our
 # own allocations are not suppressed.
 set(_gui_lsan "LSAN_OPTIONS=suppressions=${_gui}/lsan.supp:print_suppressions=0")
-set_tests_properties(shell_gui_app shell_gui_window shell_gui_stop PROPERTIES
+set_tests_properties(shell_gui_app shell_gui_window shell_gui_repaint shell_gui_stop PROPERTIES
   LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 60
   ENVIRONMENT "${_gui_lsan}")
 set_tests_properties(shell_gui_print PROPERTIES LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 120)

@@ -11,6 +11,7 @@
 #include "app/host/webview/page_title.h"
 #include "app/host/webview/print_runs.h"
 #include "app/host/webview/reload_guard.h"
+#include "app/host/webview/uncovered_repaint.h"
 #include "app/host/webview/user_press.h"
 #include "platform/system.h"
 #include "platform/webview_configuration.h"
@@ -510,6 +511,8 @@ GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gp
     vardeko_platform::answer_proxy_authentication(popup, view->proxy_credentials);
   }
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  // Drawn as the main window is, where another window uncovers it.
+  repaint_whole_when_uncovered(GTK_WINDOW(window));
   gtk_widget_set_name(window, window_spec->label.c_str());
   gtk_window_set_title(GTK_WINDOW(window), window_spec->title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 640);
@@ -810,6 +813,8 @@ Outcome GtkViewShell::place_detached(const std::string& label, const std::string
   View* view = find(label);
   if (!view) return no_view();
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  // Drawn as the main window is, where another window uncovers it.
+  repaint_whole_when_uncovered(GTK_WINDOW(window));
   gtk_widget_set_name(window, window_label.c_str());
   gtk_window_set_title(GTK_WINDOW(window), title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), kDetachedWidth, kDetachedHeight);

@@ -51,7 +51,7 @@ target_link_libraries(vardeko_webview_gui_tests PRIVATE vardeko_lib vardeko_lib_
 target_compile_options(vardeko_webview_gui_tests PRIVATE ${VARDEKO_WARNINGS})
 add_test(NAME webview.gui
   COMMAND "${VARDEKO_SESSION}" --timeout 460 sh -c
-          "\"$0\" --gtest_filter=-*Restart*:*.AReload*:*.EngineDialogs*:*.ASlowServer*:*.APageThatDidNotLoad*:*.AFailedPage*:*.APagesOwnNavigation*:*.ALocked* && VARDEKO_GUI_SECOND_RUN=1 \"$0\" --gtest_filter=*Restart*"
+          "\"$0\" --gtest_filter=-*Restart*:*.AReload*:*.EngineDialogs*:*.ASlowServer*:*.APageThatDidNotLoad*:*.AFailedPage*:*.APagesOwnNavigation*:*.ALocked*:*.WhatAWindow* && VARDEKO_GUI_SECOND_RUN=1 \"$0\" --gtest_filter=*Restart*"
           $<TARGET_FILE:vardeko_webview_gui_tests>)
 # The reload guard's pages wait on their dialogs for real: a session of their
 # own, beside the rest; the pages whose processes end, in one more, where an
@@ -85,6 +85,12 @@ add_test(NAME webview.gui_dialog_clicks
 add_test(NAME webview.gui_lock
   COMMAND "${VARDEKO_SESSION}" --timeout 120 $<TARGET_FILE:vardeko_webview_gui_tests>
           --gtest_filter=*.ALocked*)
+# What a window over the main window or a detached account uncovers, on
+# screen: with the engine's accelerated compositing, as users run it (the
+# session turns it off).
+add_test(NAME webview.gui_repaint
+  COMMAND "${VARDEKO_SESSION}" --timeout 120 env -u WEBKIT_DISABLE_COMPOSITING_MODE
+          $<TARGET_FILE:vardeko_webview_gui_tests> --gtest_filter=*.WhatAWindow*)
 set(_webview_gui_env
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${_webview_dir}/gui_tests/ubsan.supp")
@@ -94,7 +100,7 @@ set_tests_properties(webview.gui webview.gui_reload webview.gui_reload_busy
   SKIP_RETURN_CODE 77
   TIMEOUT 480
   ENVIRONMENT "${_webview_gui_env};VARDEKO_SCREENSHOT=${CMAKE_CURRENT_BINARY_DIR}/webview-two-accounts.png")
-set_tests_properties(webview.gui_dialog_clicks webview.gui_lock PROPERTIES
+set_tests_properties(webview.gui_dialog_clicks webview.gui_lock webview.gui_repaint PROPERTIES
   LABELS "gui;session"
   SKIP_RETURN_CODE 77
   TIMEOUT 150

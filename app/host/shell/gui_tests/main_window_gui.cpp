@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/host/actor/actor.h"
 #include "app/host/context/app_context.h"
@@ -26,6 +28,10 @@
 #include "core/app/core.h"
 #include "core/infra/json_store.h"
 #include "core/recipes/recipe.h"
+
+// Last: Xlib's macros (None, Status, True…) would reach the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace vardeko_lib::shell {
 namespace {
@@ -286,6 +292,64 @@ TEST_F(MainWindowGui, TheBadgeIsTheLauncherEntrySignal) {
                       "'count-visible': <false>})"}));
   g_dbus_connection_signal_unsubscribe(bus, id);
   g_object_unref(bus);
+}
+
+// The colours the X server shows at points of the screen: what the user sees.
+std::vector<unsigned long> on_screen_colours(const std::vector<GdkPoint>& points) {
+  std::vector<unsigned long> colours;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return colours;
+  for (const GdkPoint& point : points) {
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), point.x, point.y, 1, 1, AllPlanes, ZPixmap);
+    colours.push_back(image != nullptr ? XGetPixel(image, 0, 0) & 0xffffff : 0);
+    if (image != nullptr) XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return colours;
+}
+
+// Another program's window comes over the main window and is moved away, on
+// a display without a compositing manager: where it was, the front end is on
+// screen again at once, as it was before. With the engine's accelerated
+// compositing, as users run it (its own ctest entry).
+TEST_F(MainWindowGui, WhatAnotherWindowUncoversIsDrawnAgainAtOnce) {
+  GtkWidget* window = GTK_WIDGET(window_->window());
+  GtkWidget* view = GTK_WIDGET(window_->shell_view());
+  ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(window); }));
+  int origin_x = 0, origin_y = 0, view_x = 0, view_y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(window), &origin_x, &origin_y);
+  ASSERT_TRUE(gtk_widget_translate_coordinates(view, window, 0, 0, &view_x, &view_y));
+  std::vector<GdkPoint> points;
+  for (const GdkPoint& in_view : {GdkPoint{40, 100}, GdkPoint{200, 300}, GdkPoint{450, 50}}) {
+    points.push_back({origin_x + view_x + in_view.x, origin_y + view_y + in_view.y});
+  }
+  // The front end as it stays.
+  std::vector<unsigned long> drawn;
+  ASSERT_TRUE(spin_until([&] {
+    const auto before = std::exchange(drawn, on_screen_colours(points));
+    spin_for(300ms);
+    return drawn == before && drawn == on_screen_colours(points);
+  }));
+
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = 0xffff00;
+  const Window cover =
+      XCreateWindow(other, DefaultRootWindow(other), origin_x, origin_y, 500, 400, 0,
+                    CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
+  XMapWindow(other, cover);
+  XSync(other, False);
+  const std::vector<unsigned long> covered(points.size(), 0xffff00);
+  EXPECT_TRUE(spin_until([&] { return on_screen_colours(points) == covered; }));
+  XMoveWindow(other, cover, origin_x + gtk_widget_get_allocated_width(window),
+              origin_y + gtk_widget_get_allocated_height(window));
+  XSync(other, False);
+  // A part not drawn again at once stays grey until something draws the
+  // whole window, which nothing here does.
+  EXPECT_TRUE(spin_until([&] { return on_screen_colours(points) == drawn; }, 3s));
+  XCloseDisplay(other);
 }
 
 struct ClickRecorder final : menu::ClickSink {

@@ -43,6 +43,7 @@
 #include "app/host/shell/menu_gtk.h"
 #include "app/host/webview/gtk_view_shell.h"
 #include "app/host/webview/service_webviews.h"
+#include "app/host/webview/uncovered_repaint.h"
 #include "core/kernel/json.h"
 #include "core/recipes/recipe.h"
 #include "platform/profile_store.h"
@@ -447,6 +448,7 @@ struct Harness {
     // Layered as the main window is: the front end's view, and the accounts'
     // views above it.
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    repaint_whole_when_uncovered(GTK_WINDOW(window));
     gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
     GtkWidget* overlay = gtk_overlay_new();
     front = WEBKIT_WEB_VIEW(webkit_web_view_new());
@@ -2833,7 +2835,7 @@ class PortServer {
         +[](SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {
           static const std::string body =
               "<!doctype html><html style='height:100%'>"
-              "<body style='height:100%;margin:0;background:rgb(20,140,90)'><script>"
+              "<body style='height:100%;margin:0;background:#148c5a'><script>"
               "document.title = 'up';"
               "document.onclick = function () { document.title = 'up clicked'; };"
               "</script></body></html>";
@@ -2857,21 +2859,23 @@ class PortServer {
   }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
   // What its page shows, everywhere.
-  static constexpr std::array<guint8, 3> kColour{20, 140, 90};
+  static constexpr unsigned long kColour = 0x148c5a;
 
  private:
   int port_;
   SoupServer* server_ = nullptr;
 };
 
-// The colour on the screen at a point, as the X server shows it.
-std::array<guint8, 3> screen_colour(GdkPoint point) {
-  GdkPixbuf* pixel =
-      gdk_pixbuf_get_from_window(gdk_get_default_root_window(), point.x, point.y, 1, 1);
-  if (pixel == nullptr) return {};
-  const guint8* bytes = gdk_pixbuf_read_pixels(pixel);
-  std::array<guint8, 3> colour{bytes[0], bytes[1], bytes[2]};
-  g_object_unref(pixel);
+// The colour the X server shows at a point of the screen, as 0xRRGGBB: what
+// the user sees there.
+unsigned long on_screen_colour(GdkPoint point) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 0;
+  XImage* image =
+      XGetImage(display, DefaultRootWindow(display), point.x, point.y, 1, 1, AllPlanes, ZPixmap);
+  const unsigned long colour = image != nullptr ? XGetPixel(image, 0, 0) & 0xffffff : 0;
+  if (image != nullptr) XDestroyImage(image);
+  XCloseDisplay(display);
   return colour;
 }
 
@@ -3054,8 +3058,8 @@ TEST_F(ServicePages, AFailedPageWhoseProcessEndedIsShownOnceReloaded) {
   EXPECT_TRUE(run_until([&] { return g_strcmp0(webkit_web_view_get_title(view), "up") == 0; }));
   const GdkPoint middle =
       on_screen(GTK_WIDGET(host->front), Harness::kWidth / 2, Harness::kHeight / 2);
-  EXPECT_TRUE(run_until([&] { return screen_colour(middle) == PortServer::kColour; }))
-      << ::testing::PrintToString(screen_colour(middle));
+  EXPECT_TRUE(run_until([&] { return on_screen_colour(middle) == PortServer::kColour; }))
+      << std::hex << on_screen_colour(middle);
 }
 
 // When a page's process ends the engine clears the view's title. That empty
@@ -3909,6 +3913,131 @@ TEST_F(ServicePages, ALockedAppCancelsThePrintDialogOfAMainWindowPage) {
   EXPECT_TRUE(host->wait_title("q1", page + " clicked"));
   g_object_unref(scene.dialog);
   host->hosts->destroy(AccountId("q1"));
+}
+
+
+// Moves the window through the X server, as a window manager moves it for
+// the user who drags it.
+void move_through_display(GtkWidget* window, int x, int y) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XMoveWindow(display, GDK_WINDOW_XID(gtk_widget_get_window(window)), x, y);
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
+// Puts a menu bar above the window's layers, as the main window has one.
+void under_menu_bar(GtkWidget* window) {
+  GtkWidget* layers = gtk_bin_get_child(GTK_BIN(window));
+  g_object_ref(layers);
+  gtk_container_remove(GTK_CONTAINER(window), layers);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* bar = gtk_menu_bar_new();
+  gtk_menu_shell_append(GTK_MENU_SHELL(bar), gtk_menu_item_new_with_label("Vardeko"));
+  gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), layers, TRUE, TRUE, 0);
+  g_object_unref(layers);
+  gtk_container_add(GTK_CONTAINER(window), box);
+  gtk_widget_show_all(box);
+}
+
+// Where a window over the main window goes away, the front end and the
+// account's page are on screen again at once, without a compositing manager
+// and with the engine's accelerated compositing, as users run it (its own
+// ctest entry): the page's popup moved away, and a context menu closed, the
+// front end's and the page's.
+TEST_F(ServicePages, WhatAWindowOverTheMainWindowUncoversIsDrawnAgainAtOnce) {
+  under_menu_bar(host->window);
+  webkit_web_view_load_html(host->front,
+                            "<body style='margin:0;height:100vh;background:#00c000'>"
+                            "<div style='width:250px;height:100vh;background:#0050c8'></div>"
+                            "<script>document.title = 'front'</script></body>",
+                            "about:blank");
+  ASSERT_TRUE(run_until([&] { return title_of(host->front) == "front"; }));
+  const std::string id = "u1";
+  auto spec = host->spec(id, service.url("/plain"), 52);
+  spec.rect = {250, 0, Harness::kWidth - 250, Harness::kHeight};
+  host->create(spec);
+  ASSERT_TRUE(run_until([&] { return !host->tokens(id, "plain ").empty(); }));
+  host->evaluate(id, "document.body.style.background = '#e00000';");
+  const GdkPoint sidebar = on_screen(host->window, 100, 200),
+                 page = on_screen(host->window, 500, 200);
+  ASSERT_TRUE(run_until(
+      [&] { return on_screen_colour(sidebar) == 0x0050c8 && on_screen_colour(page) == 0xe00000; }));
+  // A short wait: a part not drawn again at once stays grey until something
+  // draws the whole window, which nothing here does.
+  auto drawn_again = [](GdkPoint point, unsigned long colour) {
+    return run_until([&] { return on_screen_colour(point) == colour; }, std::chrono::seconds(3));
+  };
+
+  // The page's popup, over both from the window's corner (where a new window
+  // comes up without a window manager), moved away.
+  const std::string label = *host->hosts->webview(AccountId(id));
+  ASSERT_TRUE(host->shell->user_gesture(label));
+  host->evaluate(id, "window.open('/plain', 'p', 'width=600,height=400');");
+  ASSERT_TRUE(run_until([&] { return popups_of(id) == 1; }));
+  GtkWidget* popup = toplevels_named("popup-" + id + "-").front();
+  ASSERT_TRUE(
+      run_until([&] { return viewable(popup) && title_of(popup_view(id)).starts_with("plain "); }));
+  // It has the keyboard, as the window the user drags has.
+  gtk_window_present(GTK_WINDOW(popup));
+  ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(popup)); }));
+  const GdkPoint window_origin = on_screen(host->window, 0, 0);
+  move_through_display(popup, window_origin.x, window_origin.y);
+  ASSERT_TRUE(run_until(
+      [&] { return on_screen_colour(sidebar) != 0x0050c8 && on_screen_colour(page) != 0xe00000; }));
+  run_for(std::chrono::milliseconds(300));
+  const GdkPoint window_end = on_screen(host->window, Harness::kWidth, Harness::kHeight);
+  move_through_display(popup, window_end.x + 10, window_end.y + 10);
+  EXPECT_TRUE(drawn_again(sidebar, 0x0050c8)) << std::hex << on_screen_colour(sidebar);
+  EXPECT_TRUE(drawn_again(page, 0xe00000)) << std::hex << on_screen_colour(page);
+
+  // A context menu, over the front end and over the page, closed.
+  for (const GdkPoint& at : {on_screen(host->window, 40, 200), on_screen(host->window, 300, 200)}) {
+    SCOPED_TRACE(at.x);
+    click_at(at, 3);
+    GtkWidget* menu = nullptr;
+    ASSERT_TRUE(
+        run_until([&] { return (menu = open_over(host->window)) != nullptr && viewable(menu); }));
+    const WindowPlace place = place_of(menu);
+    const GdkPoint under{place.x + place.width / 2, place.y + place.height / 2};
+    const unsigned long colour = under.x < on_screen(host->window, 250, 0).x ? 0x0050c8 : 0xe00000;
+    ASSERT_TRUE(run_until([&] { return on_screen_colour(under) != colour; }));
+    press_keys({"Escape"});
+    ASSERT_TRUE(run_until([&] { return open_over(host->window) == nullptr; }));
+    EXPECT_TRUE(drawn_again(under, colour)) << std::hex << on_screen_colour(under);
+  }
+  host->hosts->destroy(AccountId(id));
+}
+
+// The same in a detached account's window: another program's window comes
+// over the page and goes.
+TEST_F(ServicePages, WhatAWindowOverADetachedAccountUncoversIsDrawnAgainAtOnce) {
+  const std::string id = "o1";
+  GtkWidget* detached = detach_desk(*host, service, id, 53);
+  host->evaluate(id, "document.body.style.background = '#e00000';");
+  const GdkPoint point = on_screen(detached, 100, 100);
+  ASSERT_TRUE(run_until([&] { return on_screen_colour(point) == 0xe00000; }));
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = 0xffff00;
+  const Window cover =
+      XCreateWindow(other, DefaultRootWindow(other), point.x - 50, point.y - 50, 200, 200, 0,
+                    CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
+  XMapWindow(other, cover);
+  XSync(other, False);
+  ASSERT_TRUE(run_until([&] { return on_screen_colour(point) == 0xffff00; }));
+  run_for(std::chrono::milliseconds(300));
+  XUnmapWindow(other, cover);
+  XSync(other, False);
+  // Not drawn again at once, it would stay grey: nothing draws the window
+  // whole here.
+  EXPECT_TRUE(
+      run_until([&] { return on_screen_colour(point) == 0xe00000; }, std::chrono::seconds(3)))
+      << std::hex << on_screen_colour(point);
+  XCloseDisplay(other);
+  host->hosts->destroy(AccountId(id));
 }
 
 }  // namespace
