@@ -3605,8 +3605,10 @@ std::string page_says(WebKitWebView* view, const std::string& script) {
 
 // In a detached account's window, the keys that act on "the account" act on
 // that window's account: its zoom steps (and is kept as the account's), and
-// Ctrl+F opens a find field in that window, which searches that page; closed
-// with Escape, it hands the keyboard back to the field the person writes in.
+// Ctrl+F opens a find field in that window, which searches that page as the
+// person types, Enter and Shift+Enter going to the next and the previous
+// match; closed with Escape, it hands the keyboard back to the field the
+// person writes in.
 // The main window's active account is left as it was, and none of these
 // keys reaches the main window.
 TEST_F(ServicePages, KeysInADetachedWindowActOnItsOwnAccount) {
@@ -3641,9 +3643,10 @@ TEST_F(ServicePages, KeysInADetachedWindowActOnItsOwnAccount) {
   } clicks;
   shell::menu::set_click_sink(&clicks);
 
-  // The person writes in a field of the page, below a word to find.
+  // The person writes in a field of the page, below a word found three times.
   host->evaluate(own.account.str(),
-                 "document.body.insertAdjacentHTML('afterbegin', '<h1>Inbox</h1>');"
+                 "document.body.insertAdjacentHTML('afterbegin',"
+                 " '<h1>Inbox</h1><p>inbox 2</p><p>INBOX 3</p>');"
                  "window.f = document.createElement('input');"
                  "f.style = 'position:fixed;left:400px;top:300px;width:200px;height:30px';"
                  "document.body.appendChild(f);");
@@ -3697,11 +3700,20 @@ TEST_F(ServicePages, KeysInADetachedWindowActOnItsOwnAccount) {
   ASSERT_TRUE(run_until([&] {
     return std::string(gtk_entry_get_text(GTK_ENTRY(field))) == "inbox";
   })) << gtk_entry_get_text(GTK_ENTRY(field));
-  EXPECT_TRUE(run_until([&] { return found == 1; })) << found;
+  EXPECT_TRUE(run_until([&] { return found == 3; })) << found;
   const std::string field_and_selection = "f.value + ', selected [' + getSelection() + ']'";
-  EXPECT_TRUE(run_until([&] {
-    return page_says(view, field_and_selection) == "a, selected [Inbox]";
-  })) << page_says(view, field_and_selection);
+  auto selected = [&](const std::string& match) {
+    return run_until(
+        [&] { return page_says(view, field_and_selection) == "a, selected [" + match + "]"; });
+  };
+  EXPECT_TRUE(selected("Inbox")) << page_says(view, field_and_selection);
+  // Enter goes to the next match, Shift+Enter back to the one before.
+  press_keys({"Return"});
+  EXPECT_TRUE(selected("inbox")) << page_says(view, field_and_selection);
+  press_keys({"Return"});
+  EXPECT_TRUE(selected("INBOX")) << page_says(view, field_and_selection);
+  press_together({"Shift_L", "Return"});
+  EXPECT_TRUE(selected("inbox")) << page_says(view, field_and_selection);
   g_signal_handler_disconnect(find, on_found);
 
   // Escape closes it; the next keys land in the page's field, and the match is gone.
