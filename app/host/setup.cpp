@@ -106,9 +106,8 @@ std::expected<void, std::string> setup(shell::Application& a) {
             return authority->add(std::move(capability));
           },
       .read_secret = [](const std::string& key) { return vardeko_platform::secrets::get(key); },
-      .window_shortcuts = [](std::function<void()> reload) {
-        return shell::menu::gtk_window_shortcuts(std::move(reload));
-      },
+      .window_shortcuts =
+          [](webview::PageKeys page) { return shell::menu::gtk_window_shortcuts(std::move(page)); },
       .dialog_shortcuts = [] { return shell::menu::gtk_quit_shortcut(); },
       .open_outside = [&a](const std::string& url) { return a.opener.open(url); },
       .downloads_folder = [&a] { return a.paths.download_dir(); },

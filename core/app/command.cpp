@@ -12,8 +12,9 @@ std::string_view variant_name(const V& v, const std::array<std::string_view, N>&
   return names[v.index()];
 }
 
-constexpr std::array<std::string_view, 7> kMenu = {
-    "ActivateIndex", "Open", "ReloadActive", "Zoom", "ToggleSidebar", "Lock", "TogglePause"};
+constexpr std::array<std::string_view, 8> kMenu = {"ActivateIndex", "Open",          "ReloadActive",
+                                                   "Zoom",          "ToggleSidebar", "Lock",
+                                                   "TogglePause",   "ZoomAccount"};
 constexpr std::array<std::string_view, 12> kAccounts = {
     "Create",  "Rename", "Update",     "SetProxy",     "Reorder",         "Trash",
     "Restore", "Purge",  "EmptyTrash", "PurgeExpired", "ProfilesRemoved", "PasswordNotStored"};

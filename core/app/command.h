@@ -21,10 +21,14 @@ struct Zoom { ZoomStep step = ZoomStep::Reset; friend bool operator==(const Zoom
 struct ToggleSidebar { friend bool operator==(const ToggleSidebar&, const ToggleSidebar&) = default; };
 struct Lock { friend bool operator==(const Lock&, const Lock&) = default; };
 struct TogglePause { friend bool operator==(const TogglePause&, const TogglePause&) = default; };
+// The zoom step of one account, whether or not it is the active one: the keys
+// of a detached account's window zoom that account.
+struct ZoomAccount { AccountId id; ZoomStep step = ZoomStep::Reset; friend bool operator==(const ZoomAccount&, const ZoomAccount&) = default; };
 }  // namespace menu
 
 using MenuCmd = std::variant<menu::ActivateIndex, menu::Open, menu::ReloadActive, menu::Zoom,
-                             menu::ToggleSidebar, menu::Lock, menu::TogglePause>;
+                             menu::ToggleSidebar, menu::Lock, menu::TogglePause,
+                             menu::ZoomAccount>;
 
 namespace command {
 struct Boot { kernel::Env env; friend bool operator==(const Boot&, const Boot&) = default; };
@@ -39,7 +43,7 @@ using Command =
                  security::Cmd, network::Cmd, EffectResult>;
 
 static_assert(std::variant_size_v<Command> == 13);
-static_assert(std::variant_size_v<MenuCmd> == 7);
+static_assert(std::variant_size_v<MenuCmd> == 8);
 static_assert(std::variant_size_v<EffectResult> == 8);
 
 // The first two names of the command's diagnostic form, joined by "::"

@@ -198,6 +198,27 @@ void Core::route(EffectResult result, const Ctx& ctx, Turn& turn) {
 }
 
 void Core::menu(const MenuCmd& cmd, const Ctx& ctx, Turn& turn) {
+  // One zoom step of an account in the list, saved with the account.
+  auto zoom = [&](const AccountId& id, ZoomStep step) {
+    const accounts::Account* a = accounts.find(id);
+    if (!a) return;
+    const int z = a->zoom;
+    int next = 100;
+    switch (step) {
+      case ZoomStep::In:
+        next = std::min(z + 10, 200);
+        break;
+      case ZoomStep::Out:
+        next = std::max(z < 10 ? 0 : z - 10, 50);
+        break;
+      case ZoomStep::Reset:
+        next = 100;
+        break;
+    }
+    accounts::AccountPatch patch;
+    patch.zoom = static_cast<std::uint16_t>(next);
+    dispatch(accounts::Cmd{accounts::cmd::Update{a->id, std::move(patch)}}, ctx, turn);
+  };
   std::visit(
       overloaded{
           [&](const menu::ActivateIndex& m) {
@@ -218,25 +239,7 @@ void Core::menu(const MenuCmd& cmd, const Ctx& ctx, Turn& turn) {
               dispatch(sessions::Cmd{sessions::cmd::Reload{*sessions.active}}, ctx, turn);
           },
           [&](const menu::Zoom& m) {
-            if (!sessions.active) return;
-            const accounts::Account* a = accounts.find(*sessions.active);
-            if (!a) return;
-            const int z = a->zoom;
-            int next = 100;
-            switch (m.step) {
-              case ZoomStep::In:
-                next = std::min(z + 10, 200);
-                break;
-              case ZoomStep::Out:
-                next = std::max(z < 10 ? 0 : z - 10, 50);
-                break;
-              case ZoomStep::Reset:
-                next = 100;
-                break;
-            }
-            accounts::AccountPatch patch;
-            patch.zoom = static_cast<std::uint16_t>(next);
-            dispatch(accounts::Cmd{accounts::cmd::Update{a->id, std::move(patch)}}, ctx, turn);
+            if (sessions.active) zoom(*sessions.active, m.step);
           },
           [&](const menu::ToggleSidebar&) {
             dispatch(settings::Cmd{settings::cmd::ToggleSidebar{}}, ctx, turn);
@@ -247,6 +250,7 @@ void Core::menu(const MenuCmd& cmd, const Ctx& ctx, Turn& turn) {
             if (!notifications.paused(ctx.now)) pause.minutes = 60;
             dispatch(notifications::Cmd{pause}, ctx, turn);
           },
+          [&](const menu::ZoomAccount& m) { zoom(m.id, m.step); },
       },
       cmd);
 }

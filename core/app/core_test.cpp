@@ -206,6 +206,8 @@ TEST(CommandNames, FirstTwoNamesOfTheDiagnosticForm) {
   EXPECT_EQ(command_name(command::Boot{}), "Boot::Env");
   EXPECT_EQ(command_name(command::Shutdown{}), "Shutdown");
   EXPECT_EQ(command_name(command::Menu{menu::Zoom{ZoomStep::In}}), "Menu::Zoom");
+  EXPECT_EQ(command_name(command::Menu{menu::ZoomAccount{AccountId("a"), ZoomStep::In}}),
+            "Menu::ZoomAccount");
   EXPECT_EQ(command_name(sessions::Cmd{sessions::cmd::Cover{true}}), "Sessions::Cover");
   EXPECT_EQ(command_name(EffectResult{std::in_place_type<result::LogsExported>, std::string("p")}),
             "EffectResult::LogsExported");
@@ -229,38 +231,66 @@ Core core_with(std::vector<accounts::Account> list) {
   return Core(std::move(p), testing::test_catalog());
 }
 
-TEST(CoreMenu, ZoomStepsOnTheActiveAccount) {
+// "a" is the active account, "d" a detached one: the menu's zoom steps the
+// active account, the one that names an account steps that account alone.
+TEST(CoreMenu, ZoomStepsTheActiveAccountOrTheOneNamed) {
   struct Case {
-    std::uint16_t from;
-    ZoomStep step;
+    MenuCmd zoom;
+    std::uint16_t from;  // of the account the step is for
     std::uint16_t to;
   };
+  const AccountId d("d");
   const Case cases[] = {
-      {195, ZoomStep::In, 200},  {200, ZoomStep::In, 200},  {55, ZoomStep::Out, 50},
-      {61, ZoomStep::Out, 51},   {150, ZoomStep::Reset, 100},
+      {menu::Zoom{ZoomStep::In}, 195, 200},
+      {menu::Zoom{ZoomStep::In}, 200, 200},
+      {menu::Zoom{ZoomStep::Out}, 55, 50},
+      {menu::Zoom{ZoomStep::Out}, 61, 51},
+      // Only possible from a hand-edited file: out to the lower bound.
+      {menu::Zoom{ZoomStep::Out}, 5, 50},
+      {menu::Zoom{ZoomStep::Reset}, 150, 100},
+      {menu::ZoomAccount{d, ZoomStep::In}, 100, 110},
+      {menu::ZoomAccount{d, ZoomStep::In}, 195, 200},
+      {menu::ZoomAccount{d, ZoomStep::Out}, 61, 51},
+      {menu::ZoomAccount{d, ZoomStep::Out}, 5, 50},
+      {menu::ZoomAccount{d, ZoomStep::Reset}, 150, 100},
   };
   for (const auto& c : cases) {
-    auto a = testing::account("a");
-    a.zoom = c.from;
-    Core core = core_with({a});
+    const bool named = std::holds_alternative<menu::ZoomAccount>(c.zoom);
+    SCOPED_TRACE(std::string(named ? "named " : "active ") + std::to_string(c.from));
+    auto active = testing::account("a");
+    auto detached = testing::account("d");
+    (named ? detached : active).zoom = c.from;
+    Core core = core_with({active, detached});
     core.sessions.active = AccountId("a");
-    core.handle(command::Menu{menu::Zoom{c.step}}, T0);
-    EXPECT_EQ(core.accounts.accounts[0].zoom, c.to) << c.from;
+    core.sessions.detached = {d};
+    core.sessions.phases = {{AccountId("a"), sessions::Phase::Ready}, {d, sessions::Phase::Ready}};
+    auto out = core.handle(command::Menu{c.zoom}, T0);
+    EXPECT_FALSE(out.error);
+    const auto& stepped = core.accounts.accounts[named ? 1 : 0];
+    const auto& other = core.accounts.accounts[named ? 0 : 1];
+    EXPECT_EQ(stepped.zoom, c.to);
+    EXPECT_EQ(other.zoom, 100);
+    // A new zoom is saved, and the account's own page takes it.
+    const bool changed = c.from != c.to;
+    EXPECT_EQ(out.persist, changed);
+    auto zooms = effects_of<effect::SetWebviewZoom>(out);
+    ASSERT_EQ(zooms.size(), changed ? 1u : 0u);
+    if (changed) {
+      EXPECT_EQ(*zooms[0], (effect::SetWebviewZoom{stepped.id, c.to}));
+    }
   }
-  // Zoom 5 (only possible from a hand-edited file) goes out to the lower bound.
-  auto tiny = testing::account("a");
-  tiny.zoom = 5;
-  Core core = core_with({tiny});
-  core.sessions.active = AccountId("a");
-  core.handle(command::Menu{menu::Zoom{ZoomStep::Out}}, T0);
-  EXPECT_EQ(core.accounts.accounts[0].zoom, 50);
 
-  // Without an active account nothing happens.
-  Core idle = core_with({testing::account("a")});
-  auto out = idle.handle(command::Menu{menu::Zoom{ZoomStep::In}}, T0);
-  EXPECT_TRUE(out.ui.empty());
-  EXPECT_FALSE(out.error);
-  EXPECT_EQ(idle.accounts.accounts[0].zoom, 100);
+  // Without an active account, or for an account not in the list, nothing happens.
+  for (const MenuCmd& zoom : {MenuCmd{menu::Zoom{ZoomStep::In}},
+                              MenuCmd{menu::ZoomAccount{AccountId("gone"), ZoomStep::In}}}) {
+    Core idle = core_with({testing::account("a")});
+    auto out = idle.handle(command::Menu{zoom}, T0);
+    EXPECT_TRUE(out.ui.empty());
+    EXPECT_TRUE(out.effects.empty());
+    EXPECT_FALSE(out.error);
+    EXPECT_FALSE(out.persist);
+    EXPECT_EQ(idle.accounts.accounts[0].zoom, 100);
+  }
 }
 
 TEST(CoreTurn, RefusedCommandCarriesTheErrorAndNoMessages) {

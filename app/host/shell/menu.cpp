@@ -160,6 +160,20 @@ Click interpret(std::string_view id) {
   return click::Nothing{};
 }
 
+std::optional<PageKey> page_key_of(std::string_view id) {
+  const Click click = interpret(id);
+  if (const auto* send = std::get_if<click::SendAction>(&click)) {
+    if (send->action == UiAction::Find) return page_key::Find{};
+    return std::nullopt;
+  }
+  const auto* post = std::get_if<click::Post>(&click);
+  if (post == nullptr) return std::nullopt;
+  if (std::holds_alternative<core_menu::ReloadActive>(post->cmd)) return page_key::Reload{};
+  if (const auto* zoom = std::get_if<core_menu::Zoom>(&post->cmd))
+    return page_key::Zoom{zoom->step};
+  return std::nullopt;
+}
+
 void on_event(Target& target, std::string_view id) {
   std::visit(vardeko_core::kernel::overloaded{
                  [&](const click::SendAction& c) { target.send_action(c.action); },

@@ -60,6 +60,21 @@ using Click = std::variant<click::SendAction, click::Reveal, click::Quit, click:
 // What a click on the item with this id means; unknown ids mean nothing.
 Click interpret(std::string_view id);
 
+// The shortcuts of a window that shows one page of its own (a detached
+// account's window, a popup): those that act on the account shown act there
+// on that window's page, never on the main window's account.
+namespace page_key {
+struct Reload { friend bool operator==(const Reload&, const Reload&) = default; };
+struct Find { friend bool operator==(const Find&, const Find&) = default; };
+struct Zoom { vardeko_core::app::ZoomStep step; friend bool operator==(const Zoom&, const Zoom&) = default; };
+}  // namespace page_key
+
+using PageKey = std::variant<page_key::Reload, page_key::Find, page_key::Zoom>;
+
+// The page key of the item with this id; none for an item that acts there
+// as from the menu bar.
+std::optional<PageKey> page_key_of(std::string_view id);
+
 // "index-" + an optional "+" and decimal digits that fit 64 bits; none for
 // anything else ("index-+", "index--1", "index-1a", overflow).
 std::optional<std::uint64_t> index_number(std::string_view id);

@@ -5,6 +5,8 @@
 #include <utility>
 #include <variant>
 
+#include "core/kernel/overloaded.h"
+
 namespace vardeko_lib::shell::menu {
 
 namespace {
@@ -67,8 +69,24 @@ void bind(GtkWidget* item, GtkAccelGroup* accel, const Entry& entry) {
 // One shortcut of a window without a menu bar.
 struct Shortcut {
   Entry entry;
-  std::function<void()> reload;
+  webview::PageKeys page;
 };
+
+// Calls what the page key does in the window; nothing when it does nothing there.
+void press_page_key(const webview::PageKeys& page, const PageKey& key) {
+  std::visit(vardeko_core::kernel::overloaded{
+                 [&](const page_key::Reload&) {
+                   if (page.reload) page.reload();
+                 },
+                 [&](const page_key::Find&) {
+                   if (page.find) page.find();
+                 },
+                 [&](const page_key::Zoom& z) {
+                   if (page.zoom) page.zoom(z.step);
+                 },
+             },
+             key);
+}
 
 gboolean on_shortcut(GtkAccelGroup*, GObject* window, guint, GdkModifierType, gpointer data) {
   const auto* shortcut = static_cast<const Shortcut*>(data);
@@ -85,10 +103,8 @@ gboolean on_shortcut(GtkAccelGroup*, GObject* window, guint, GdkModifierType, gp
     }
   }
   if (entry.kind == Entry::Kind::Item) {
-    const Click click = interpret(entry.id);
-    const auto* post = std::get_if<click::Post>(&click);
-    if (post != nullptr && std::holds_alternative<vardeko_core::app::menu::ReloadActive>(post->cmd)) {
-      shortcut->reload();
+    if (auto key = page_key_of(entry.id)) {
+      press_page_key(shortcut->page, *key);
       return TRUE;
     }
   }
@@ -106,14 +122,14 @@ void free_shortcut(gpointer data, GClosure*) { delete static_cast<Shortcut*>(dat
 
 }  // namespace
 
-GtkAccelGroup* gtk_window_shortcuts(std::function<void()> reload) {
+GtkAccelGroup* gtk_window_shortcuts(webview::PageKeys page) {
   GtkAccelGroup* group = gtk_accel_group_new();
   for (const auto& menu : build()) {
     for (const auto& entry : menu.entries) {
       auto [key, mods] = key_of(entry);
       if (key == 0) continue;
-      GClosure* closure = g_cclosure_new(G_CALLBACK(on_shortcut), new Shortcut{entry, reload},
-                                         free_shortcut);
+      GClosure* closure =
+          g_cclosure_new(G_CALLBACK(on_shortcut), new Shortcut{entry, page}, free_shortcut);
       gtk_accel_group_connect(group, key, mods, GTK_ACCEL_VISIBLE, closure);
     }
   }
@@ -128,7 +144,7 @@ GtkAccelGroup* gtk_quit_shortcut() {
   auto [key, mods] = key_of(quit);
   if (key == 0) return group;
   GClosure* closure =
-      g_cclosure_new(G_CALLBACK(on_shortcut), new Shortcut{quit, [] {}}, free_shortcut);
+      g_cclosure_new(G_CALLBACK(on_shortcut), new Shortcut{quit, {}}, free_shortcut);
   gtk_accel_group_connect(group, key, mods, GTK_ACCEL_VISIBLE, closure);
   return group;
 }

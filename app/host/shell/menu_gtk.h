@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/host/shell/menu.h"
+#include "app/host/webview/page_keys.h"
 
 namespace vardeko_lib::shell::menu {
 
@@ -33,10 +34,10 @@ GtkWidget* gtk_menu_bar(GtkAccelGroup* accel);
 
 // The menu bar's shortcuts for a window that has none (a detached account
 // window, a popup), so that they work there too: each reaches the click sink
-// as its menu item does, except that reloading calls `reload` (the window's
-// own page) instead of reloading the active account, and minimizing and full
-// screen act on that window. A new reference.
-GtkAccelGroup* gtk_window_shortcuts(std::function<void()> reload);
+// as its menu item does, except that the keys of the window's own page (see
+// page_key_of) call `page` instead of acting on the active account, and
+// minimizing and full screen act on that window. A new reference.
+GtkAccelGroup* gtk_window_shortcuts(webview::PageKeys page);
 // The quit shortcut alone, for a modal dialog that keeps every other window
 // from input (a new reference).
 GtkAccelGroup* gtk_quit_shortcut();

@@ -48,6 +48,32 @@ TEST(MenuClick, MapsEveryIdToItsAction) {
   for (const auto& [id, expected] : cases) EXPECT_EQ(interpret(id), expected) << id;
 }
 
+// In a window of one page's own, the keys that act on the account shown act
+// on that page; the application's own keep their meaning.
+TEST(MenuClick, PageKeysOfAWindowOfItsOwn) {
+  using Key = std::optional<PageKey>;
+  const std::pair<std::string_view, Key> cases[] = {
+      {"reload", page_key::Reload{}},
+      {"find", page_key::Find{}},
+      {"zoom-in", page_key::Zoom{ZoomStep::In}},
+      {"zoom-out", page_key::Zoom{ZoomStep::Out}},
+      {"zoom-reset", page_key::Zoom{ZoomStep::Reset}},
+      {"add", std::nullopt},
+      {"palette", std::nullopt},
+      {"settings", std::nullopt},
+      {"home", std::nullopt},
+      {"show", std::nullopt},
+      {"quit", std::nullopt},
+      {"lock", std::nullopt},
+      {"pause", std::nullopt},
+      {"sidebar", std::nullopt},
+      {"index-3", std::nullopt},
+      {"open-abc", std::nullopt},
+      {"none", std::nullopt},
+  };
+  for (const auto& [id, expected] : cases) EXPECT_EQ(page_key_of(id), expected) << id;
+}
+
 struct Recorder : Target {
   std::vector<std::string> calls;
   void send_action(UiAction a) override { calls.push_back("action " + std::string(action_name(a))); }

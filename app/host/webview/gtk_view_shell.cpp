@@ -4,6 +4,7 @@
 #include "app/host/webview/crash_notice.h"
 #include "app/host/webview/downloads.h"
 #include "app/host/webview/extension/protocol.h"
+#include "app/host/webview/find_bar.h"
 #include "app/host/webview/load_errors.h"
 #include "app/host/webview/media_policy.h"
 #include "app/host/webview/page_dialogs.h"
@@ -92,9 +93,9 @@ WebKitWebsitePolicies* service_policies() {
 }
 
 // The menu's shortcuts in a window of our own without the menu bar.
-void add_shortcuts(GtkWidget* window, const GtkShellHooks& hooks, std::function<void()> reload) {
+void add_shortcuts(GtkWidget* window, const GtkShellHooks& hooks, PageKeys page) {
   if (!hooks.window_shortcuts) return;
-  GtkAccelGroup* keys = hooks.window_shortcuts(std::move(reload));
+  GtkAccelGroup* keys = hooks.window_shortcuts(std::move(page));
   gtk_window_add_accel_group(GTK_WINDOW(window), keys);
   g_object_unref(keys);
 }
@@ -520,8 +521,9 @@ GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gp
   // signed-in session.
   g_object_set_data_full(G_OBJECT(window), kPopupOf, g_strdup(view->label.c_str()), g_free);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(popup));
-  // Reloading from a popup reloads the popup.
-  add_shortcuts(window, *hooks, [popup] { webkit_web_view_reload(popup); });
+  // Reloading from a popup reloads the popup; it has no find field, and
+  // its zoom is not the account's.
+  add_shortcuts(window, *hooks, PageKeys{.reload = [popup] { webkit_web_view_reload(popup); }});
   watch_print(popup, view->label, hooks->dialog_shortcuts);
   watch_dialogs(popup);
   g_signal_connect_data(popup, "ready-to-show", G_CALLBACK(on_popup_ready),
@@ -832,10 +834,19 @@ Outcome GtkViewShell::place_detached(const std::string& label, const std::string
       post(v, sessions::Cmd{sessions::cmd::Reload{v->request.account}});
     }
   };
+  // Its zoom keys zoom its own account, saved as the account's zoom.
+  auto zoom = [weak = std::weak_ptr(self_), label](vardeko_core::app::ZoomStep step) {
+    auto shell = weak.lock();
+    namespace menu = vardeko_core::app::menu;
+    if (const View* v = shell ? (*shell)->find(label) : nullptr) {
+      post(v, vardeko_core::app::command::Menu{menu::ZoomAccount{v->request.account, step}});
+    }
+  };
   view->notice = hold_under_crash_notice(GTK_WINDOW(window), view->web_view, reload);
   g_object_add_weak_pointer(G_OBJECT(view->notice), reinterpret_cast<gpointer*>(&view->notice));
   g_signal_connect(window, "delete-event", G_CALLBACK(on_detached_delete), view);
-  add_shortcuts(window, *hooks_, reload);
+  add_shortcuts(window, *hooks_,
+                PageKeys{.reload = reload, .find = add_find_bar(view->web_view), .zoom = zoom});
   view->window = window;
   if (auto it = detached_places_.find(view->request.account.str()); it != detached_places_.end()) {
     gtk_window_set_default_size(GTK_WINDOW(window), it->second.width, it->second.height);

@@ -21,6 +21,7 @@
 
 #include "app/host/webview/account_layer.h"
 #include "app/host/webview/page_extension.h"
+#include "app/host/webview/page_keys.h"
 #include "app/host/webview/popups.h"
 #include "app/host/webview/view_shell.h"
 #include "app/host/webview/window_curtain.h"
@@ -46,9 +47,10 @@ struct GtkShellHooks {
   // The keychain read of a proxy password.
   std::function<std::expected<std::optional<std::string>, std::string>(const std::string& key)>
       read_secret;
-  // The menu's shortcuts for a detached window or a popup, whose reload calls
-  // the function given (a new reference); none: such windows have none.
-  std::function<GtkAccelGroup*(std::function<void()> reload)> window_shortcuts;
+  // The menu's shortcuts for a detached window or a popup, whose keys of the
+  // window's own page call the functions given (a new reference); none: such
+  // windows have none.
+  std::function<GtkAccelGroup*(PageKeys page)> window_shortcuts;
   // The shortcuts that still work while a page's print dialog is open: it is
   // modal, so no other window takes keys then (a new reference). None: the
   // dialog has only its own.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -487,8 +488,8 @@ struct Harness {
       if (error) return std::unexpected("the Downloads folder cannot be created: " + error.message());
       return downloads;
     };
-    hooks.window_shortcuts = [](std::function<void()> reload) {
-      return shell::menu::gtk_window_shortcuts(std::move(reload));
+    hooks.window_shortcuts = [](PageKeys page) {
+      return shell::menu::gtk_window_shortcuts(std::move(page));
     };
     hooks.data_folder = data_folder();
     shell = std::make_unique<GtkViewShell>(std::move(hooks));
@@ -4038,6 +4039,177 @@ TEST_F(ServicePages, WhatAWindowOverADetachedAccountUncoversIsDrawnAgainAtOnce) 
       << std::hex << on_screen_colour(point);
   XCloseDisplay(other);
   host->hosts->destroy(AccountId(id));
+}
+
+// ---- The keys of a detached window ---------------------------------------------
+
+// Holds the keys down together, in order, and lets them go in reverse, as
+// the user's fingers do ("Control_L", "equal"), through the X server.
+void press_together(std::initializer_list<const char*> keys) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  std::vector<KeyCode> codes;
+  for (const char* key : keys) codes.push_back(XKeysymToKeycode(display, XStringToKeysym(key)));
+  for (KeyCode code : codes) XTestFakeKeyEvent(display, code, True, 0);
+  for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+    XTestFakeKeyEvent(display, *code, False, 0);
+  }
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
+// What the script gives in the page, as text; empty when it gave nothing.
+std::string page_says(WebKitWebView* view, const std::string& script) {
+  struct Answer {
+    bool done = false;
+    std::string text;
+  } answer;
+  webkit_web_view_evaluate_javascript(
+      view, script.c_str(), -1, nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* a = static_cast<Answer*>(data);
+        JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        if (value != nullptr) {
+          char* text = jsc_value_to_string(value);
+          a->text = text ? text : "";
+          g_free(text);
+          g_object_unref(value);
+        }
+        a->done = true;
+      },
+      &answer);
+  EXPECT_TRUE(run_until([&] { return answer.done; }));
+  return answer.text;
+}
+
+// In a detached account's window, the keys that act on "the account" act on
+// that window's account: its zoom steps (and is kept as the account's), and
+// Ctrl+F opens a find field in that window, which searches that page as the
+// person types, Enter and Shift+Enter going to the next and the previous
+// match; closed with Escape, it hands the keyboard back to the field the
+// person writes in.
+// The main window's active account is left as it was, and none of these
+// keys reaches the main window.
+TEST_F(ServicePages, KeysInADetachedWindowActOnItsOwnAccount) {
+  RunningActor running(*host);
+  auto own = host->spec("0123456789abcdef0123456789abcd02", service.url("/desk"), 16);
+  auto shown = host->spec("0123456789abcdef0123456789abcd03", service.url("/plain"), 17);
+  for (auto [spec, name] : {std::pair{&own, "Tach"}, {&shown, "Chinh"}}) {
+    auto made = running.create(*spec, name);
+    ASSERT_TRUE(made) << made.error().text();
+  }
+  auto detached = running.request(
+      vardeko_core::sessions::Cmd{vardeko_core::sessions::cmd::Detach{own.account}});
+  ASSERT_TRUE(detached) << detached.error().text();
+  ASSERT_EQ(running.actor->snapshot().sessions.active, shown.account);
+  WebKitWebView* view = nullptr;
+  ASSERT_TRUE(run_until([&] {
+    auto label = host->hosts->webview(own.account);
+    view = label ? host->shell->view(*label) : nullptr;
+    return view != nullptr && title_of(view).starts_with("desk ");
+  }));
+  WebKitWebView* main_view = host->shell->view(*host->hosts->webview(shown.account));
+  ASSERT_NE(main_view, nullptr);
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  ASSERT_TRUE(run_until([&] { return viewable(window); }));
+  gtk_window_move(GTK_WINDOW(window), 300, 60);
+  ASSERT_TRUE(run_until([&] { return place_of(window).x == 300; }));
+  // Whatever reaches the menu's click handler from these keys.
+  struct Clicks final : shell::menu::ClickSink {
+    std::vector<std::string> ids;
+    void clicked(std::string_view id) override { ids.emplace_back(id); }
+    void standard(shell::menu::Standard) override { ids.emplace_back("standard"); }
+  } clicks;
+  shell::menu::set_click_sink(&clicks);
+
+  // The person writes in a field of the page, below a word found three times.
+  host->evaluate(own.account.str(),
+                 "document.body.insertAdjacentHTML('afterbegin',"
+                 " '<h1>Inbox</h1><p>inbox 2</p><p>INBOX 3</p>');"
+                 "window.f = document.createElement('input');"
+                 "f.style = 'position:fixed;left:400px;top:300px;width:200px;height:30px';"
+                 "document.body.appendChild(f);");
+  ASSERT_TRUE(run_until([&] { return page_says(view, "String(!!window.f)") == "true"; }));
+  gtk_window_present(GTK_WINDOW(window));
+  click_on_screen(GTK_WIDGET(view), 450, 315);
+  ASSERT_TRUE(run_until([&] { return title_of(view).ends_with("clicked"); })) << title_of(view);
+  press_keys({"a"});
+  ASSERT_TRUE(run_until([&] { return title_of(view).ends_with("key a"); })) << title_of(view);
+
+  auto zoom_of = [&](const AccountId& id) {
+    for (const auto& a : running.actor->snapshot().accounts.accounts) {
+      if (a.id == id) return static_cast<int>(a.zoom);
+    }
+    return -1;
+  };
+  struct Step {
+    const char* key;
+    int zoom;
+  };
+  for (const Step& step :
+       {Step{"equal", 110}, Step{"equal", 120}, Step{"minus", 110}, Step{"0", 100}}) {
+    SCOPED_TRACE(step.key);
+    press_together({"Control_L", step.key});
+    EXPECT_TRUE(run_until([&] { return zoom_of(own.account) == step.zoom; }))
+        << zoom_of(own.account);
+    EXPECT_TRUE(run_until([&] {
+      return std::abs(webkit_web_view_get_zoom_level(view) - step.zoom / 100.0) < 1e-6;
+    })) << webkit_web_view_get_zoom_level(view);
+    EXPECT_EQ(zoom_of(shown.account), 100);
+    EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(main_view), 1.0);
+  }
+
+  // Ctrl+F: the window's own find field, with the keyboard.
+  press_together({"Control_L", "f"});
+  GtkWidget* field = nullptr;
+  ASSERT_TRUE(run_until([&] {
+    field = find_widget(window, [](GtkWidget* w) { return GTK_IS_SEARCH_ENTRY(w); });
+    return field != nullptr && gtk_widget_get_mapped(field) && gtk_widget_has_focus(field);
+  }));
+  EXPECT_STREQ(gtk_entry_get_placeholder_text(GTK_ENTRY(field)), "Tìm trong trang");
+  // The match the engine finds in this page, as the person types.
+  WebKitFindController* find = webkit_web_view_get_find_controller(view);
+  guint found = 0;
+  const gulong on_found = g_signal_connect(
+      find, "found-text", G_CALLBACK(+[](WebKitFindController*, guint count, gpointer data) {
+        *static_cast<guint*>(data) = count;
+      }),
+      &found);
+  press_keys({"i", "n", "b", "o", "x"});
+  ASSERT_TRUE(run_until([&] {
+    return std::string(gtk_entry_get_text(GTK_ENTRY(field))) == "inbox";
+  })) << gtk_entry_get_text(GTK_ENTRY(field));
+  EXPECT_TRUE(run_until([&] { return found == 3; })) << found;
+  const std::string field_and_selection = "f.value + ', selected [' + getSelection() + ']'";
+  auto selected = [&](const std::string& match) {
+    return run_until(
+        [&] { return page_says(view, field_and_selection) == "a, selected [" + match + "]"; });
+  };
+  EXPECT_TRUE(selected("Inbox")) << page_says(view, field_and_selection);
+  // Enter goes to the next match, Shift+Enter back to the one before.
+  press_keys({"Return"});
+  EXPECT_TRUE(selected("inbox")) << page_says(view, field_and_selection);
+  press_keys({"Return"});
+  EXPECT_TRUE(selected("INBOX")) << page_says(view, field_and_selection);
+  press_together({"Shift_L", "Return"});
+  EXPECT_TRUE(selected("inbox")) << page_says(view, field_and_selection);
+  g_signal_handler_disconnect(find, on_found);
+
+  // Escape closes it; the next keys land in the page's field, and the match is gone.
+  press_keys({"Escape"});
+  EXPECT_TRUE(run_until([&] { return !gtk_widget_get_mapped(field); }));
+  // Once the page knows it has the keyboard again; a key the engine gets
+  // before that (within some 20 ms) is dropped.
+  EXPECT_TRUE(run_until([&] { return page_says(view, "String(document.hasFocus())") == "true"; }));
+  press_keys({"b"});
+  EXPECT_TRUE(run_until([&] { return page_says(view, field_and_selection) == "ab, selected []"; }))
+      << page_says(view, field_and_selection);
+
+  shell::menu::set_click_sink(nullptr);
+  EXPECT_EQ(clicks.ids, std::vector<std::string>{});
+  EXPECT_EQ(zoom_of(shown.account), 100);
+  host->hosts->destroy(own.account);
 }
 
 }  // namespace
