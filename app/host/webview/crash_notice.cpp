@@ -1,5 +1,7 @@
 #include "app/host/webview/crash_notice.h"
 
+#include "app/host/webview/screen_style.h"
+
 namespace vardeko_lib::webview {
 namespace {
 
@@ -11,20 +13,6 @@ constexpr const char* kStyle =
     " font-size: 14px; }"
     ".vardeko-crash-notice .vardeko-sign { color: rgb(225, 113, 0); }"
     ".vardeko-crash-notice button image { margin-right: 6px; }";
-
-// Once per process, for every notice on the screen.
-void add_style() {
-  static const bool added = [] {
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, kStyle, -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
-                                              GTK_STYLE_PROVIDER(provider),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
-    return true;
-  }();
-  (void)added;
-}
 
 constexpr const char* kText = "vardeko-notice-text";
 constexpr const char* kButton = "vardeko-notice-button";
@@ -54,7 +42,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer bar) {
 
 GtkWidget* hold_under_crash_notice(GtkWindow* window, WebKitWebView* page,
                                    std::function<void()> reload) {
-  add_style();
+  add_screen_style(kStyle);
   GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   gtk_style_context_add_class(gtk_widget_get_style_context(bar), "vardeko-crash-notice");
   // Told as the banner is, as soon as it shows.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/host/webview/page_scripts.h"
+#include "app/host/webview/screen_style.h"
 #include "core/kernel/text.h"
 
 namespace vardeko_lib::webview {
@@ -18,20 +19,6 @@ constexpr const char* kStyle =
     ".vardeko-find-bar { background-color: @theme_base_color;"
     " border-bottom: 1px solid @borders; padding: 0 16px; min-height: 48px; }"
     ".vardeko-find-bar entry { min-height: 32px; }";
-
-// Once per process, for every bar on the screen.
-void add_style() {
-  static const bool added = [] {
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, kStyle, -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
-                                              GTK_STYLE_PROVIDER(provider),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
-    return true;
-  }();
-  (void)added;
-}
 
 constexpr const char* kBarKey = "vardeko-find-bar";
 
@@ -143,7 +130,7 @@ GtkWidget* bar_button(const char* icon, const char* label, GCallback clicked, Ba
 std::function<void()> add_find_bar(WebKitWebView* page) {
   GtkWidget* column = gtk_widget_get_parent(GTK_WIDGET(page));
   if (!GTK_IS_BOX(column)) return {};
-  add_style();
+  add_screen_style(kStyle);
   auto* bar = new Bar{.page = page};
   bar->box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   g_object_set_data_full(G_OBJECT(bar->box), kBarKey, bar,
